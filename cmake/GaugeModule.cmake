@@ -1,0 +1,79 @@
+# add_gauge_module(<gauge name> SOURCES <files> BITMAPS <id>:<w>x<h>:<depth>...
+#                  [FILE_VERSION <text>] [DEFINITIONS <defs>] [FIXTURE])
+#
+# FIXTURE builds a test-only module into <build>/fixtures, outside dist/.
+#
+# One gauge module from the frame and one instrument definition: a PE32 DLL
+# named <gauge name>.gau exporting only Linkage and ImportTable, with its
+# bitmaps and version resource (win32), or a shared object with the same two
+# exports (native).
+include(GaugeBitmaps)
+
+function(add_gauge_module gauge_name)
+    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "FIXTURE" "FILE_VERSION" "SOURCES;BITMAPS;DEFINITIONS")
+    if(NOT GAUGE_FILE_VERSION)
+        set(GAUGE_FILE_VERSION "1.0")
+    endif()
+
+    add_library(${gauge_name} SHARED ${GAUGE_SOURCES} $<TARGET_OBJECTS:gauge_frame>)
+    target_include_directories(${gauge_name} PRIVATE ${CMAKE_SOURCE_DIR}/gauge_frame)
+    target_compile_options(${gauge_name} PRIVATE ${GAUGE_WARNINGS} ${GAUGE_FRAME_OPTIONS})
+    target_compile_definitions(${gauge_name} PRIVATE ${GAUGE_DEFINITIONS})
+    if(GAUGE_FIXTURE)
+        set(output_dir ${CMAKE_BINARY_DIR}/fixtures)
+    else()
+        set(output_dir ${CMAKE_BINARY_DIR}/gauges)
+    endif()
+    set_target_properties(${gauge_name} PROPERTIES
+        PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${gauge_name}
+        LIBRARY_OUTPUT_DIRECTORY ${output_dir}
+        RUNTIME_OUTPUT_DIRECTORY ${output_dir}
+        CXX_VISIBILITY_PRESET hidden)
+
+    set(bitmap_dir ${CMAKE_CURRENT_BINARY_DIR}/bitmaps)
+    set(bitmap_files)
+    set(bitmap_lines)
+    set(bitmap_table)
+    foreach(spec IN LISTS GAUGE_BITMAPS)
+        if(NOT spec MATCHES "^(0x[0-9A-Fa-f]+):([0-9]+)x([0-9]+):([0-9]+)$")
+            message(FATAL_ERROR "${gauge_name}: bitmap '${spec}' is not <id>:<width>x<height>:<depth>")
+        endif()
+        set(id ${CMAKE_MATCH_1})
+        set(file ${bitmap_dir}/${id}.bmp)
+        gauge_bitmap_command(${gauge_name} ${id} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${file})
+        list(APPEND bitmap_files ${file})
+        string(APPEND bitmap_lines "${id} BITMAP \"${file}\"\n")
+        list(APPEND bitmap_table "${id}:${CMAKE_MATCH_2}x${CMAKE_MATCH_3}:${CMAKE_MATCH_4}")
+    endforeach()
+    add_custom_target(${gauge_name}_bitmaps DEPENDS ${bitmap_files})
+    add_dependencies(${gauge_name} ${gauge_name}_bitmaps)
+
+    if(WIN32)
+        set(GAUGE_BITMAP_LINES "${bitmap_lines}")
+        set(GAUGE_NAME ${gauge_name})
+        configure_file(${CMAKE_SOURCE_DIR}/cmake/gauge_resources.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${gauge_name}.rc @ONLY)
+        target_sources(${gauge_name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${gauge_name}.rc)
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${gauge_name}.rc PROPERTIES OBJECT_DEPENDS "${bitmap_files}")
+        target_link_options(${gauge_name} PRIVATE ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.def)
+        set_property(TARGET ${gauge_name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.def)
+    endif()
+    if(WIN32 AND NOT GAUGE_FIXTURE)
+        # The finished modules, together, where panel builders pick them up.
+        add_custom_command(TARGET ${gauge_name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist/gauges
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${gauge_name}> ${CMAKE_SOURCE_DIR}/dist/gauges/
+            VERBATIM)
+    endif()
+    if(NOT WIN32)
+        target_link_options(${gauge_name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.map)
+        set_property(TARGET ${gauge_name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.map)
+    endif()
+
+    if(GAUGE_FIXTURE)
+        set_property(GLOBAL APPEND PROPERTY GAUGE_FIXTURE_NAMES ${gauge_name})
+    else()
+        set_property(GLOBAL APPEND PROPERTY GAUGE_MODULE_NAMES ${gauge_name})
+    endif()
+    set_property(GLOBAL PROPERTY GAUGE_BITMAPS_${gauge_name} "${bitmap_table}")
+    set_property(GLOBAL PROPERTY GAUGE_BITMAP_DIR_${gauge_name} "${bitmap_dir}")
+endfunction()

@@ -1,0 +1,23 @@
+# Flags shared by every target of the tree.
+if(WIN32)
+    # SSE2 arithmetic so that narrowing to 32-bit floats happens where the
+    # code says, not wherever the x87 stack spills.
+    add_compile_options(-msse2 -mfpmath=sse)
+    add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX)
+    add_link_options(-static -static-libgcc -static-libstdc++)
+    set(GAUGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/run-under-wine.in ${CMAKE_BINARY_DIR}/run-under-wine
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+                   @ONLY)
+endif()
+
+# The gauges' own code is plain records and callbacks: no exceptions, no RTTI.
+set(GAUGE_FRAME_OPTIONS -fno-exceptions -fno-rtti)
+# Records are filled with designated initialisers that leave host fields out
+# on purpose, so missing initialisers are not warned about.
+set(GAUGE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Werror -Wno-missing-field-initializers)
+
+if(GAUGE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,192 @@
+#include "gauge_instance.h"
+
+#include "host_error.h"
+#include "panel_host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace standin {
+namespace {
+
+constexpr size_t longest_chain = 256;
+constexpr char guard_byte = '\x5a';
+
+class active_module_scope {
+public:
+    explicit active_module_scope(const void* module) { panel_host::get().set_active_module(module); }
+    ~active_module_scope() { panel_host::get().set_active_module(nullptr); }
+};
+
+void refresh(MODULE_VAR& variable)
+{
+    if (variable.token != 0) {
+        panel_host::get().on_lookup(&variable);
+    }
+}
+
+double call(element_value_callback callback, ELEMENT_HEADER* element, const MODULE_VAR& source)
+{
+    return callback != nullptr ? callback(element) : source.value;
+}
+
+}  // namespace
+
+std::vector<ELEMENT_HEADER*> element_chain(const GAUGEHDR& header)
+{
+    std::vector<ELEMENT_HEADER*> chain;
+    std::set<ELEMENT_HEADER*> seen;
+    ELEMENT_HEADER* element = header.element_list != nullptr ? header.element_list[0] : nullptr;
+    while (element != nullptr) {
+        if (!seen.insert(element).second || chain.size() == longest_chain) {
+            throw host_error(std::string(header.gauge_name) + ": the element chain does not end");
+        }
+        chain.push_back(element);
+        element = element->next_list != nullptr ? element->next_list[0] : nullptr;
+    }
+    return chain;
+}
+
+std::vector<const MOUSERECT*> mouse_records(const GAUGEHDR& header)
+{
+    std::vector<const MOUSERECT*> records;
+    for (const MOUSERECT* record = header.mouse_list; record != nullptr; ++record) {
+        if (records.size() == longest_chain) {
+            throw host_error(std::string(header.gauge_name) + ": the mouse list has no end-of-list record");
+        }
+        records.push_back(record);
+        if (record->record_kind == MOUSE_RECORD_END_OF_LIST) {
+            break;
+        }
+    }
+    return records;
+}
+
+gauge_instance::gauge_instance(gauge_module& module) : module_(module), chain_(element_chain(module.header())) {}
+
+void gauge_instance::service(int32_t service_id)
+{
+    active_module_scope scope(&module_);
+    GAUGEHDR& gauge = header();
+    gauge.service_callback(&gauge, service_id, 0);
+}
+
+void gauge_instance::draw()
+{
+    service(PANEL_SERVICE_PRE_DRAW);
+    active_module_scope scope(&module_);
+    elements_.clear();
+    for (ELEMENT_HEADER* element : chain_) {
+        elements_.push_back(draw_element(element));
+    }
+}
+
+element_state gauge_instance::draw_element(ELEMENT_HEADER* element)
+{
+    element_state state;
+    state.element = element;
+    state.kind = element->kind;
+    state.bitmap_id = element->bitmap_id;
+    switch (element->kind) {
+    case ELEMENT_TYPE_NEEDLE: {
+        auto* needle = reinterpret_cast<ELEMENT_NEEDLE*>(element);
+        refresh(needle->source);
+        state.values = {call(needle->callback, element, needle->source)};
+        break;
+    }
+    case ELEMENT_TYPE_ICON: {
+        auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
+        refresh(icon->source);
+        state.values = {call(icon->callback, element, icon->source)};
+        break;
+    }
+    case ELEMENT_TYPE_STRING: {
+        auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
+        for (MODULE_VAR& source : text->source) {
+            refresh(source);
+        }
+        auto& buffer = text_buffers_[element];
+        buffer.fill(guard_byte);
+        buffer[0] = '\0';
+        text->text_buffer = buffer.data();
+        text->text_buffer_size = text_buffer_size;
+        state.values = {text->formatter != nullptr ? text->formatter(element) : 0.0};
+        state.text_overran = std::any_of(buffer.begin() + text_buffer_size, buffer.end(),
+                                         [](char c) { return c != guard_byte; });
+        state.text.assign(buffer.data(), strnlen(buffer.data(), text_buffer_size));
+        break;
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE: {
+        auto* strip = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(element);
+        refresh(strip->source_x);
+        refresh(strip->source_y);
+        double x = call(strip->callback_x, element, strip->source_x);
+        double y = call(strip->callback_y, element, strip->source_y);
+        state.values = {x, y};
+        break;
+    }
+    case ELEMENT_TYPE_SPRITE: {
+        auto* sprite = reinterpret_cast<ELEMENT_SPRITE*>(element);
+        refresh(sprite->source_x);
+        refresh(sprite->source_y);
+        refresh(sprite->source_rotation);
+        double x = call(sprite->callback_x, element, sprite->source_x);
+        double y = call(sprite->callback_y, element, sprite->source_y);
+        double rotation = call(sprite->callback_rotation, element, sprite->source_rotation);
+        state.values = {x, y, rotation};
+        break;
+    }
+    default:
+        break;
+    }
+    state.hidden = (element->draw_flags & DRAW_FLAG_HIDDEN) != 0;
+    return state;
+}
+
+mouse_hit gauge_instance::hit_test(int32_t x, int32_t y) const
+{
+    mouse_hit hit;
+    int child_index = 0;
+    for (const MOUSERECT* record : mouse_records(header())) {
+        if (record->record_kind == MOUSE_RECORD_TOOLTIP && record->action.tooltip_text != nullptr) {
+            hit.tooltip = record->action.tooltip_text;
+        }
+        if (record->record_kind != MOUSE_RECORD_CHILD) {
+            continue;
+        }
+        const PIXBOX& box = record->box;
+        bool whole_gauge = box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
+        bool inside = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+        if (hit.area == nullptr && (whole_gauge || inside)) {
+            hit.area = record;
+            hit.area_index = child_index;
+            hit.cursor = record->cursor;
+        }
+        ++child_index;
+    }
+    if (hit.area == nullptr) {
+        hit.tooltip.clear();
+    }
+    return hit;
+}
+
+click_result gauge_instance::click(int32_t x, int32_t y)
+{
+    click_result result;
+    result.hit = hit_test(x, y);
+    if (result.hit.area == nullptr || result.hit.area->action.handler == nullptr) {
+        return result;
+    }
+    size_t events_before = panel_host::get().key_events().size();
+    PIXPOINT position{x, y};
+    {
+        active_module_scope scope(&module_);
+        result.handler_result = result.hit.area->action.handler(&position, MOUSE_LEFT_SINGLE);
+    }
+    const auto& log = panel_host::get().key_events();
+    result.key_events.assign(log.begin() + static_cast<std::ptrdiff_t>(events_before), log.end());
+    return result;
+}
+
+}  // namespace standin

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "gauge_module.h"
+#include "panel_host.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// What one element showed at the last draw.
+struct element_state {
+    ELEMENT_HEADER* element = nullptr;
+    int32_t kind = 0;
+    int32_t bitmap_id = 0;
+    // Callback results in call order: needle {value}; icon {frame};
+    // string {formatter result}; moving image {x, y}; sprite {x, y, rotation}.
+    std::vector<double> values;
+    std::string text;           // strings only
+    bool hidden = false;        // the hide bit after the callbacks ran
+    bool text_overran = false;  // a formatter wrote past its buffer
+};
+
+struct mouse_hit {
+    int area_index = -1;  // index among the child areas, -1 if none
+    const MOUSERECT* area = nullptr;
+    int32_t cursor = CURSOR_NONE;
+    std::string tooltip;  // the gauge's tooltip, shown over any area
+};
+
+struct click_result {
+    mouse_hit hit;
+    std::vector<key_event_record> key_events;  // sent by the handler
+    int32_t handler_result = 0;
+};
+
+// The records of a gauge, read the way the host reads them.
+std::vector<ELEMENT_HEADER*> element_chain(const GAUGEHDR& header);
+std::vector<const MOUSERECT*> mouse_records(const GAUGEHDR& header);
+
+// One gauge created from a loaded module, driven as the host drives it.
+//
+// Host behaviours the modules leave to us, fixed here:
+// - before an element's callbacks run, each of its source variables with a
+//   token other than 0 is refreshed from the variable store;
+// - a moving image's callbacks run x then y; a sprite's x, y, then rotation;
+// - a string gets a text buffer of `text_buffer_size` bytes, followed by
+//   guard bytes that show an overrun;
+// - a child area with the box (0, 0, 0, 0) covers the whole gauge; areas are
+//   hit-tested in list order and the first that holds the point wins; the
+//   tooltip record's text is shown over every area of the gauge.
+class gauge_instance {
+public:
+    static constexpr uint32_t text_buffer_size = 64;
+    static constexpr size_t text_guard_size = 16;
+
+    explicit gauge_instance(gauge_module& module);
+
+    void service(int32_t service_id);
+    void install() { service(PANEL_SERVICE_PRE_INSTALL); }
+    void initialize() { service(PANEL_SERVICE_PRE_INITIALIZE); }
+    void update() { service(PANEL_SERVICE_PRE_UPDATE); }
+    void kill() { service(PANEL_SERVICE_PRE_KILL); }
+    // PRE_DRAW, then every element's callbacks in chain order.
+    void draw();
+
+    const std::vector<element_state>& elements() const { return elements_; }
+    const element_state& element(size_t index) const { return elements_.at(index); }
+
+    mouse_hit hit_test(int32_t x, int32_t y) const;
+    click_result click(int32_t x, int32_t y);
+
+    gauge_module& module() const { return module_; }
+    GAUGEHDR& header() const { return module_.header(); }
+    const std::vector<ELEMENT_HEADER*>& chain() const { return chain_; }
+
+private:
+    element_state draw_element(ELEMENT_HEADER* element);
+
+    gauge_module& module_;
+    std::vector<ELEMENT_HEADER*> chain_;
+    std::vector<element_state> elements_;
+    std::map<ELEMENT_HEADER*, std::array<char, text_buffer_size + text_guard_size>> text_buffers_;
+};
+
+}  // namespace standin
