@@ -1,0 +1,13 @@
+#!/bin/sh
+# The main job: installs what is missing, builds every module and leaves the
+# fourteen .gau files in dist/gauges/.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-dependencies.sh
+jobs="$(nproc)"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+echo "modules in dist/gauges/:"
+ls dist/gauges

@@ -1,0 +1,15 @@
+#!/bin/sh
+# The test command: installs what is missing, then builds and tests the
+# native tree, the sanitizer tree and the win32 tree (its tests under Wine).
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-dependencies.sh
+jobs="$(nproc)"
+for preset in native native-sanitize win32; do
+    echo "== $preset: configure and build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "== $preset: test"
+    ctest --preset "$preset" -j "$jobs"
+done
+echo "== all tests passed"
