@@ -123,6 +123,19 @@ inline float narrow(double value)
     return static_cast<float>(value);
 }
 
+// Truncation toward zero to a 32-bit integer, for every host value. A value
+// whose truncation does not fit (NaN, an infinity, 2^31 and above, below
+// -2^31) gives INT32_MIN, the "integer indefinite" the 32-bit x86
+// truncating conversion yields, so both builds agree with the bare
+// instruction and no input is left undefined.
+inline int32_t truncate_to_int32(double value)
+{
+    if (value > -2147483649.0 && value < 2147483648.0) {
+        return static_cast<int32_t>(value);
+    }
+    return INT32_MIN;
+}
+
 // Supplied by the instrument.
 extern const char instrument_gauge_name[];
 extern ELEMENT_HEADER* instrument_element_list[1];
