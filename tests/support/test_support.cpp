@@ -5,6 +5,14 @@
 #include <atomic>
 #include <string>
 
+#if defined(_WIN32)
+#include <process.h>
+#define current_process_id _getpid
+#else
+#include <unistd.h>
+#define current_process_id getpid
+#endif
+
 namespace fs = std::filesystem;
 
 namespace test_support {
@@ -47,7 +55,8 @@ scratch_directory::scratch_directory() : previous_(fs::current_path())
 {
     static std::atomic<int> counter{0};
     static const fs::path root = absolute_at_start(test_scratch_dir);
-    path_ = root / ("case-" + std::to_string(counter++));
+    // Test programs run side by side, so each process keeps to its own folders.
+    path_ = root / ("process-" + std::to_string(current_process_id()) + "-case-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
     fs::current_path(path_);
