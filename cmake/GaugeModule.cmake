@@ -30,7 +30,9 @@ function(add_gauge_module gauge_name)
         RUNTIME_OUTPUT_DIRECTORY ${output_dir}
         CXX_VISIBILITY_PRESET hidden)
 
-    set(bitmap_dir ${CMAKE_CURRENT_BINARY_DIR}/bitmaps)
+    # Per module, so that two modules built from one definition in one
+    # directory keep their bitmaps apart (the ids recur with other sizes).
+    set(bitmap_dir ${CMAKE_CURRENT_BINARY_DIR}/bitmaps/${gauge_name})
     set(bitmap_files)
     set(bitmap_lines)
     set(bitmap_table)
