@@ -47,6 +47,11 @@ struct drum_case {
     double hundreds;
 };
 
+void PrintTo(const drum_case& c, std::ostream* out)
+{
+    *out << "altitude " << c.altitude;
+}
+
 class altimeter_drums : public altimeter, public ::testing::WithParamInterface<drum_case> {};
 
 TEST_P(altimeter_drums, read_the_altitude_digit_by_digit)
@@ -107,6 +112,11 @@ struct window_case {
     const char* text;
 };
 
+void PrintTo(const window_case& c, std::ostream* out)
+{
+    *out << "value " << c.value;
+}
+
 class altimeter_window : public altimeter, public ::testing::WithParamInterface<window_case> {};
 
 TEST_P(altimeter_window, shows_the_single_precision_value_with_two_decimals)
@@ -147,6 +157,11 @@ struct small_buffer_case {
     double value;
     uint32_t size;
 };
+
+void PrintTo(const small_buffer_case& c, std::ostream* out)
+{
+    *out << "value " << c.value << " into " << c.size << " bytes";
+}
 
 class altimeter_small_buffer : public altimeter, public ::testing::WithParamInterface<small_buffer_case> {};
 

@@ -53,6 +53,11 @@ struct aoa_case {
     float needle;
 };
 
+void PrintTo(const aoa_case& c, std::ostream* out)
+{
+    *out << "variable " << c.variable;
+}
+
 class aoa_needle : public aoa, public ::testing::WithParamInterface<aoa_case> {};
 
 TEST_P(aoa_needle, shows_the_reading_computed_one_call_before)

@@ -29,6 +29,11 @@ struct g_case {
     double needle;
 };
 
+void PrintTo(const g_case& c, std::ostream* out)
+{
+    *out << "variable " << c.variable;
+}
+
 class g_meter_needle : public g_meter, public ::testing::WithParamInterface<g_case> {};
 
 TEST_P(g_meter_needle, converts_at_full_precision_without_limits)
