@@ -1,0 +1,188 @@
+#include "loader_trace.h"
+
+#include "validation_host.h"
+
+#include <algorithm>
+#include <set>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace validator {
+namespace {
+
+std::vector<loader_call>& trace()
+{
+    static std::vector<loader_call> calls;
+    return calls;
+}
+
+// Handles whose library was unloaded by a release and not handed out since.
+std::set<uintptr_t>& dead_handles()
+{
+    static std::set<uintptr_t> handles;
+    return handles;
+}
+
+[[maybe_unused]] void record(loader_call call)
+{
+    call.activity = host_call_log::get().activity();
+    if (trace().size() < 100000) {
+        trace().push_back(std::move(call));
+    }
+}
+
+}  // namespace
+
+const char* loader_call_name(loader_call_kind kind)
+{
+    switch (kind) {
+    case loader_call_kind::load:
+        return "LoadLibraryA";
+    case loader_call_kind::find:
+        return "GetModuleHandleA";
+    case loader_call_kind::resolve:
+        return "GetProcAddress";
+    case loader_call_kind::release:
+        return "FreeLibrary";
+    }
+    return "?";
+}
+
+const std::vector<loader_call>& loader_trace::calls()
+{
+    return trace();
+}
+
+void loader_trace::clear()
+{
+    trace().clear();
+    dead_handles().clear();
+}
+
+#if defined(_WIN32)
+namespace {
+
+void handed_out(HMODULE handle)
+{
+    dead_handles().erase(reinterpret_cast<uintptr_t>(handle));
+}
+
+HMODULE WINAPI traced_load(LPCSTR name)
+{
+    HMODULE handle = LoadLibraryA(name);
+    handed_out(handle);
+    record({loader_call_kind::load, name != nullptr ? name : "(null)", reinterpret_cast<uintptr_t>(handle)});
+    return handle;
+}
+
+HMODULE WINAPI traced_find(LPCSTR name)
+{
+    HMODULE handle = GetModuleHandleA(name);
+    handed_out(handle);
+    record({loader_call_kind::find, name != nullptr ? name : "(null)", reinterpret_cast<uintptr_t>(handle)});
+    return handle;
+}
+
+FARPROC WINAPI traced_resolve(HMODULE handle, LPCSTR name)
+{
+    bool stale = dead_handles().count(reinterpret_cast<uintptr_t>(handle)) != 0;
+    FARPROC found = GetProcAddress(handle, name);
+    std::string entry = reinterpret_cast<uintptr_t>(name) < 0x10000
+                            ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
+                            : std::string(name);
+    record({loader_call_kind::resolve, entry, reinterpret_cast<uintptr_t>(handle), reinterpret_cast<uintptr_t>(found),
+            stale});
+    return found;
+}
+
+BOOL WINAPI traced_release(HMODULE handle)
+{
+    bool stale = dead_handles().count(reinterpret_cast<uintptr_t>(handle)) != 0;
+    char path[MAX_PATH];
+    std::string name = GetModuleFileNameA(handle, path, MAX_PATH) != 0 ? path : "";
+    BOOL released = FreeLibrary(handle);
+    if (GetModuleFileNameA(handle, path, MAX_PATH) == 0) {
+        dead_handles().insert(reinterpret_cast<uintptr_t>(handle));
+    }
+    record({loader_call_kind::release, name, reinterpret_cast<uintptr_t>(handle), 0, stale});
+    return released;
+}
+
+struct replacement {
+    const char* name;
+    void* function;
+};
+
+const replacement replacements[] = {
+    {"LoadLibraryA", reinterpret_cast<void*>(traced_load)},
+    {"GetModuleHandleA", reinterpret_cast<void*>(traced_find)},
+    {"GetProcAddress", reinterpret_cast<void*>(traced_resolve)},
+    {"FreeLibrary", reinterpret_cast<void*>(traced_release)},
+};
+
+}  // namespace
+
+bool loader_trace::supported()
+{
+    return true;
+}
+
+std::string loader_trace::attach(const void* address_in_module)
+{
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(address_in_module, &info, sizeof info) == 0 || info.AllocationBase == nullptr) {
+        return "the module's image could not be found in memory";
+    }
+    auto* base = static_cast<unsigned char*>(info.AllocationBase);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) {
+        return "";
+    }
+    for (auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + descriptor->Name), "KERNEL32.dll") != 0 ||
+            descriptor->OriginalFirstThunk == 0) {
+            continue;
+        }
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + descriptor->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + descriptor->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if ((names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) != 0) {
+                continue;
+            }
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            for (const replacement& r : replacements) {
+                if (lstrcmpA(reinterpret_cast<const char*>(by_name->Name), r.name) != 0) {
+                    continue;
+                }
+                DWORD old_protection = 0;
+                if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old_protection)) {
+                    return std::string("the import of ") + r.name + " could not be redirected";
+                }
+                slots->u1.Function = reinterpret_cast<DWORD>(r.function);
+                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old_protection, &old_protection);
+            }
+        }
+    }
+    return "";
+}
+
+#else
+
+bool loader_trace::supported()
+{
+    return false;
+}
+
+std::string loader_trace::attach(const void*)
+{
+    return "";
+}
+
+#endif
+
+}  // namespace validator

@@ -1,0 +1,214 @@
+#include "report.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+namespace validator {
+namespace {
+
+std::string module_name(const module_report& module)
+{
+    return std::filesystem::path(module.file).filename().string();
+}
+
+std::string xml_escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') {
+                out += ' ';
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+// JSON strings must be valid UTF-8; messages quote module data, which may be anything.
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        out += byte >= 0x20 && byte < 0x7f ? c : '?';
+    }
+    return out;
+}
+
+}  // namespace
+
+report_totals count(const std::vector<module_report>& modules)
+{
+    report_totals totals;
+    for (const module_report& module : modules) {
+        for (const check_result& check : module.checks) {
+            switch (check.status) {
+            case check_status::pass:
+                ++totals.passed;
+                break;
+            case check_status::fail:
+                ++totals.failed;
+                break;
+            case check_status::warning:
+                ++totals.warnings;
+                break;
+            case check_status::skipped:
+                ++totals.skipped;
+                break;
+            }
+        }
+    }
+    return totals;
+}
+
+std::string closing_line(const report_totals& totals)
+{
+    return std::to_string(totals.passed) + " passed, " + std::to_string(totals.failed) + " failed, " +
+           std::to_string(totals.warnings) + " warnings, " + std::to_string(totals.skipped) + " skipped";
+}
+
+void print_text(std::ostream& out, const std::vector<module_report>& modules)
+{
+    size_t name_width = 0;
+    size_t check_width = 0;
+    for (const module_report& module : modules) {
+        name_width = std::max(name_width, module_name(module).size());
+        for (const check_result& check : module.checks) {
+            check_width = std::max(check_width, check.name.size());
+        }
+    }
+    for (const module_report& module : modules) {
+        for (const check_result& check : module.checks) {
+            char head[256];
+            std::snprintf(head, sizeof head, "%-8s %-*s  %-*s  ", status_word(check.status),
+                          static_cast<int>(name_width), module_name(module).c_str(), static_cast<int>(check_width),
+                          check.name.c_str());
+            out << head << printable(check.message) << "\n";
+            for (const std::string& note : check.notes) {
+                out << std::string(11, ' ') << "- " << printable(note) << "\n";
+            }
+        }
+    }
+    out << closing_line(count(modules)) << "\n";
+}
+
+nlohmann::json result_to_json(const check_result& result)
+{
+    nlohmann::json notes = nlohmann::json::array();
+    for (const std::string& note : result.notes) {
+        notes.push_back(printable(note));
+    }
+    return {{"name", result.name},
+            {"status", status_word(result.status)},
+            {"message", printable(result.message)},
+            {"notes", notes},
+            {"seconds", result.seconds}};
+}
+
+check_result result_from_json(const nlohmann::json& json)
+{
+    check_result result;
+    result.name = json.at("name").get<std::string>();
+    if (!parse_status_word(json.at("status").get<std::string>(), result.status)) {
+        result.status = check_status::fail;
+    }
+    result.message = json.at("message").get<std::string>();
+    for (const auto& note : json.at("notes")) {
+        result.notes.push_back(note.get<std::string>());
+    }
+    result.seconds = json.value("seconds", 0.0);
+    return result;
+}
+
+nlohmann::json to_json(const std::vector<module_report>& modules, uint64_t seed)
+{
+    nlohmann::json all = nlohmann::json::array();
+    for (const module_report& module : modules) {
+        nlohmann::json checks = nlohmann::json::array();
+        bool failed = false;
+        for (const check_result& check : module.checks) {
+            checks.push_back(result_to_json(check));
+            failed = failed || check.status == check_status::fail;
+        }
+        all.push_back({{"file", printable(module.file)}, {"passed", !failed}, {"checks", checks}});
+    }
+    report_totals totals = count(modules);
+    return {{"seed", seed},
+            {"modules", all},
+            {"summary",
+             {{"passed", totals.passed},
+              {"failed", totals.failed},
+              {"warnings", totals.warnings},
+              {"skipped", totals.skipped}}}};
+}
+
+std::string to_junit(const std::vector<module_report>& modules, uint64_t seed)
+{
+    std::ostringstream out;
+    report_totals totals = count(modules);
+    int tests = totals.passed + totals.failed + totals.warnings + totals.skipped;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << "<testsuites name=\"gauge-bench validate\" tests=\"" << tests << "\" failures=\"" << totals.failed
+        << "\" skipped=\"" << totals.skipped << "\">\n";
+    for (const module_report& module : modules) {
+        report_totals own = count({module});
+        double seconds = 0;
+        for (const check_result& check : module.checks) {
+            seconds += check.seconds;
+        }
+        std::string name = xml_escaped(printable(module_name(module)));
+        out << "  <testsuite name=\"" << name << "\" tests=\"" << module.checks.size() << "\" failures=\""
+            << own.failed << "\" skipped=\"" << own.skipped << "\" time=\"" << seconds << "\">\n";
+        out << "    <properties><property name=\"seed\" value=\"" << seed << "\"/></properties>\n";
+        for (const check_result& check : module.checks) {
+            out << "    <testcase classname=\"" << name << "\" name=\"" << xml_escaped(check.name) << "\" time=\""
+                << check.seconds << "\"";
+            std::string details;
+            for (const std::string& note : check.notes) {
+                details += printable(note) + "\n";
+            }
+            std::string message = xml_escaped(printable(check.message));
+            switch (check.status) {
+            case check_status::fail:
+                out << ">\n      <failure message=\"" << message << "\">" << xml_escaped(details)
+                    << "</failure>\n    </testcase>\n";
+                break;
+            case check_status::skipped:
+                out << ">\n      <skipped message=\"" << message << "\"/>\n    </testcase>\n";
+                break;
+            case check_status::warning:
+                out << ">\n      <system-out>warning: " << message << "\n" << xml_escaped(details)
+                    << "</system-out>\n    </testcase>\n";
+                break;
+            case check_status::pass:
+                if (details.empty()) {
+                    out << "/>\n";
+                } else {
+                    out << ">\n      <system-out>" << xml_escaped(details) << "</system-out>\n    </testcase>\n";
+                }
+                break;
+            }
+        }
+        out << "  </testsuite>\n";
+    }
+    out << "</testsuites>\n";
+    return out.str();
+}
+
+}  // namespace validator
