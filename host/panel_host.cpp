@@ -57,6 +57,7 @@ void panel_host::reset()
     key_events_.clear();
     named_.clear();
     calls_ = {};
+    looked_up_tokens_.clear();
     active_module_ = nullptr;
     gauge_sound_ledger = {};
 }
@@ -155,6 +156,9 @@ int32_t panel_host::on_register(void* word, int32_t var_type, const char* name)
 void panel_host::on_lookup(MODULE_VAR* variable)
 {
     ++calls_.lookups;
+    if (looked_up_tokens_.size() < looked_up_tokens_kept) {
+        looked_up_tokens_.push_back(variable->token);
+    }
     variable->value = variable->token == 0 ? 0.0 : this->variable(variable->token);
 }
 

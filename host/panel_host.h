@@ -60,6 +60,11 @@ public:
     void set_active_module(const void* module_token) { active_module_ = module_token; }
 
     const host_call_counts& calls() const { return calls_; }
+    // Tokens of the lookups since the last reset, in call order; the first
+    // `looked_up_tokens_kept` only, so that long runs do not grow it.
+    static constexpr size_t looked_up_tokens_kept = 4096;
+    const std::vector<int32_t>& looked_up_tokens() const { return looked_up_tokens_; }
+    void clear_looked_up_tokens() { looked_up_tokens_.clear(); }
     GAUGE_PANEL_TABLE* table() { return &table_; }
 
     // The sound stand-in's counts for this process.
@@ -85,6 +90,7 @@ private:
     std::vector<key_event_record> key_events_;
     std::map<std::string, registration, std::less<>> named_;
     host_call_counts calls_;
+    std::vector<int32_t> looked_up_tokens_;
     const void* active_module_ = nullptr;
 };
 

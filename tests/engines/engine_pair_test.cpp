@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace test_support;
 
@@ -102,7 +105,8 @@ TEST_P(needle_pass_through, hands_the_source_value_to_the_host_unchanged)
     running.gauge.update();
     running.gauge.draw();
     EXPECT_EQ(running.gauge.element(1).values.at(0), source) << gauge.name << " at " << source;
-    EXPECT_EQ(host().calls().lookups, 1) << "only the needle's own source is refreshed, and at the draw";
+    EXPECT_EQ(host().looked_up_tokens(), std::vector<int32_t>{gauge.token})
+        << "only the needle's own source is refreshed, and at the draw";
     running.gauge.kill();
 }
 

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <cstdint>
+#include <utility>
 
 using namespace test_support;
 

@@ -5,6 +5,8 @@
 #include "test_support.h"
 
 #include <limits>
+#include <tuple>
+#include <vector>
 
 using namespace test_support;
 
@@ -78,6 +80,17 @@ TEST_F(landing_gear, declares_panel_three_lamps_and_handle)
                               {ELEMENT_TYPE_ICON, 0x2100, {62, 91}, {0, 0}, DRAW_FLAGS_FILTERED, 0, {}, 3},
                               {ELEMENT_TYPE_ICON, 0x2200, {1, 1}, {0, 0}, DRAW_FLAGS_FILTERED, 0, {}, 2},
                           });
+}
+
+TEST_F(landing_gear, each_update_refreshes_its_six_variables_in_order_and_draws_refresh_none)
+{
+    running.gauge.update();
+    running.gauge.draw();
+    running.gauge.update();
+    const std::vector<int32_t> one_update = {332, 333, 334, 14, 331, 60};
+    std::vector<int32_t> two_updates = one_update;
+    two_updates.insert(two_updates.end(), one_update.begin(), one_update.end());
+    EXPECT_EQ(host().looked_up_tokens(), two_updates);
 }
 
 // A lamp walks through values one after another; each step is an update and
