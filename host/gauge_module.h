@@ -26,6 +26,7 @@ public:
     GAUGEHDR& header() const { return *linkage_->gauge_headers[0]; }
     std::string gauge_name() const;
     const std::filesystem::path& file() const { return library_->file(); }
+    const module_library& library() const { return *library_; }
 
     // The named variables this module has registered and not withdrawn.
     std::vector<std::string> registered_names() const;

@@ -15,6 +15,8 @@ public:
     module_library& operator=(const module_library&) = delete;
 
     void* symbol(const char* name) const;  // null if not exported
+    // The loader's own handle: the HMODULE on Windows, dlopen's natively.
+    void* native_handle() const { return handle_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:

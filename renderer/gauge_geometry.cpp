@@ -97,4 +97,11 @@ int32_t icon_frame(double value, int32_t icon_count)
     return static_cast<int32_t>(value);
 }
 
+text_placement place_text(const ELEMENT_STRING& string)
+{
+    const double em = 0.75 * string.box_height;
+    return {static_cast<double>(string.header.position.x),
+            string.header.position.y + 0.5 * (string.box_height + font_capital_height * em), em};
+}
+
 }  // namespace render

@@ -19,6 +19,33 @@
 //   bar's left for a positive deflection.
 // - Icon value outside 0 to count - 1, or not a number: no frame is drawn;
 //   a fractional value shows the frame of its whole part.
+// - Pixel centres: a needle's pivot pixel is laid on its position pixel
+//   centre on centre, and turned about that centre; a sprite texture's
+//   centre (width / 2, height / 2, a pixel centre for odd sizes) is laid on
+//   the centre of its texture-centre pixel, after the shift. At a whole turn
+//   a needle's bitmap is copied unfiltered.
+// - Filtering: every moving element is sampled bilinearly from its bitmap
+//   after pure black has become fully transparent (premultiplied alpha), so
+//   an edge fades into what lies below and never into black. A strip is
+//   placed at its fractional offset the same way. Static images and icon
+//   frames are copied pixel for pixel. The draw flags other than the hide
+//   bit (0x83, 0x4083) change nothing.
+// - Hide bit: an element of any kind whose hide bit is set after its
+//   callbacks ran is not drawn.
+// - Windows and masks: the strip or texture is seen through the window's or
+//   mask's near-black pixels (every channel at most 8: the (1, 1, 1) they
+//   are painted with, or the darkest 5-5-5 colour); pure black hides it;
+//   pixels of any other colour are the window's own markings (the compass's
+//   index line) and are drawn over the strip. The window itself is not
+//   drawn: where the strip is transparent the face shows.
+// - Text: Liberation Sans, metric-compatible with "Arial" (Bold for a
+//   weight of 600 or more, Regular below), at an em of 3/4 of the box
+//   height; left-aligned at the box's left edge, with the capital height
+//   centred in the box (see place_text), clipped to the box, in the text
+//   colour 0xRRGGBB. A background colour other than black fills the box
+//   first; black, as in bitmaps, leaves it clear. The highlight colour,
+//   layout word and character set change nothing; each byte of the text is
+//   one character of Windows-1252's ASCII and Latin-1 range.
 
 #include "gauge_records.h"
 
@@ -58,5 +85,18 @@ sprite_placement place_sprite(const ELEMENT_SPRITE& sprite, int32_t texture_widt
 
 // The frame to draw for an icon value, or -1 for none.
 int32_t icon_frame(double value, int32_t icon_count);
+
+// Font metrics of Liberation Sans and Arial, in units of the em.
+constexpr double font_capital_height = 1409.0 / 2048.0;
+constexpr double font_digit_advance = 1139.0 / 2048.0;
+
+struct text_placement {
+    double left;       // gauge x where the first character's advance begins
+    double baseline;   // gauge y of the baseline
+    double em_pixels;  // font size
+};
+
+// Where a string element's text goes in its box.
+text_placement place_text(const ELEMENT_STRING& string);
 
 }  // namespace render

@@ -1,0 +1,374 @@
+#include "composition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace render {
+namespace detail {
+namespace {
+
+constexpr int64_t fixed_one = 65536;
+
+bool near_black(uint32_t rgb)
+{
+    return ((rgb >> 16) & 0xff) <= opening_channel_limit && ((rgb >> 8) & 0xff) <= opening_channel_limit &&
+           (rgb & 0xff) <= opening_channel_limit;
+}
+
+// Runs of one row where `keep` holds for a pixel.
+template <typename keep_pixel>
+void add_row_runs(row_runs& runs, const uint32_t* row, int32_t width, keep_pixel keep)
+{
+    int32_t x = 0;
+    while (x < width) {
+        while (x < width && !keep(row[x])) {
+            ++x;
+        }
+        const int32_t begin = x;
+        while (x < width && keep(row[x])) {
+            ++x;
+        }
+        if (x > begin) {
+            runs.add(begin, x);
+        }
+    }
+    runs.end_row();
+}
+
+// Calls `use` for each part of [begin, end) covered by the runs, which lie
+// `shift` pixels further right on the picture than in their row.
+template <typename use_part>
+void for_each_covered(const pixel_run* run, const pixel_run* last, int32_t shift, int32_t begin, int32_t end,
+                      use_part use)
+{
+    for (; run != last; ++run) {
+        const int32_t from = std::max(begin, run->begin + shift);
+        const int32_t to = std::min(end, run->end + shift);
+        if (from < to) {
+            use(from, to);
+        }
+    }
+}
+
+int64_t floor_div(int64_t numerator, int64_t denominator)
+{
+    int64_t quotient = numerator / denominator;
+    if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) {
+        --quotient;
+    }
+    return quotient;
+}
+
+int64_t ceil_div(int64_t numerator, int64_t denominator)
+{
+    return -floor_div(-numerator, denominator);
+}
+
+// Narrows [first, last] to the steps k at which low <= start + k * step <= high.
+void clip_steps(int64_t start, int64_t step, int64_t low, int64_t high, int64_t& first, int64_t& last)
+{
+    if (step == 0) {
+        if (start < low || start > high) {
+            last = first - 1;
+        }
+        return;
+    }
+    if (step > 0) {
+        first = std::max(first, ceil_div(low - start, step));
+        last = std::min(last, floor_div(high - start, step));
+    } else {
+        first = std::max(first, ceil_div(high - start, step));
+        last = std::min(last, floor_div(low - start, step));
+    }
+}
+
+bool is_whole(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < 1e9 && value == std::floor(value);
+}
+
+bilinear_row_kernel kernel_for(kernel_kind kind)
+{
+    switch (kind) {
+#if defined(__i386__) || defined(__x86_64__)
+    case kernel_kind::avx2:
+        return bilinear_over_row_avx2;
+    case kernel_kind::sse2:
+        return bilinear_over_row_sse2;
+#endif
+    default:
+        return bilinear_over_row_scalar;
+    }
+}
+
+kernel_kind fastest_kernel()
+{
+    if (kernel_available(kernel_kind::avx2)) {
+        return kernel_kind::avx2;
+    }
+    if (kernel_available(kernel_kind::sse2)) {
+        return kernel_kind::sse2;
+    }
+    return kernel_kind::scalar;
+}
+
+kernel_kind chosen_kind = fastest_kernel();
+bilinear_row_kernel chosen_kernel = kernel_for(chosen_kind);
+
+// The integer-translation case: drawn image pixels copied, through the mask's
+// opening when there is one.
+void copy_translated(const target& to, const prepared_image& image, int32_t x, int32_t y, const prepared_image* mask,
+                     int32_t mask_x, int32_t mask_y)
+{
+    int32_t row_from = std::max(to.clip_y0, y + image.y0);
+    int32_t row_to = std::min(to.clip_y1, y + image.y1);
+    if (mask != nullptr) {
+        row_from = std::max(row_from, mask_y + mask->y0);
+        row_to = std::min(row_to, mask_y + mask->y1);
+    }
+    for (int32_t row = row_from; row < row_to; ++row) {
+        uint32_t* line = to.row(row);
+        const uint32_t* source = image.row(row - y) - x;
+        for_each_covered(image.drawn.begin(row - y), image.drawn.end(row - y), x, to.clip_x0, to.clip_x1,
+                         [&](int32_t from, int32_t end) {
+                             if (mask == nullptr) {
+                                 std::memcpy(line + from, source + from, sizeof(uint32_t) * static_cast<size_t>(end - from));
+                                 return;
+                             }
+                             const int32_t mask_row = row - mask_y;
+                             for_each_covered(mask->opening.begin(mask_row), mask->opening.end(mask_row), mask_x, from, end,
+                                              [&](int32_t part_from, int32_t part_end) {
+                                                  std::memcpy(line + part_from, source + part_from,
+                                                              sizeof(uint32_t) * static_cast<size_t>(part_end - part_from));
+                                              });
+                         });
+    }
+}
+
+}  // namespace
+
+prepared_image prepare(const bitmap& image)
+{
+    if (image.width < 0 || image.height < 0 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+        throw std::runtime_error("bitmap of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                                 " pixels holds " + std::to_string(image.pixels.size()) + " pixels");
+    }
+    if (image.width > 30000 || image.height > 30000) {
+        throw std::runtime_error("bitmap of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                                 " pixels is larger than a gauge can use");
+    }
+    prepared_image ready;
+    ready.width = image.width;
+    ready.height = image.height;
+    ready.stride = image.width + 2;
+    ready.framed.assign(static_cast<size_t>(ready.stride) * static_cast<size_t>(image.height + 2), 0);
+    ready.drawn.start(image.height);
+    ready.opening.start(image.height);
+    ready.marking.start(image.height);
+    ready.x0 = image.width;
+    ready.y0 = image.height;
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint32_t* source = image.pixels.data() + static_cast<size_t>(y) * image.width;
+        uint32_t* framed_row = ready.framed.data() + static_cast<size_t>(y + 1) * ready.stride + 1;
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint32_t rgb = source[x] & 0xffffff;
+            if (rgb != 0) {
+                framed_row[x] = 0xff000000u | rgb;
+                ready.x0 = std::min(ready.x0, x);
+                ready.x1 = std::max(ready.x1, x + 1);
+                ready.y0 = std::min(ready.y0, y);
+                ready.y1 = std::max(ready.y1, y + 1);
+            }
+        }
+        add_row_runs(ready.drawn, source, image.width, [](uint32_t p) { return (p & 0xffffff) != 0; });
+        add_row_runs(ready.opening, source, image.width,
+                     [](uint32_t p) { return (p & 0xffffff) != 0 && near_black(p & 0xffffff); });
+        add_row_runs(ready.marking, source, image.width,
+                     [](uint32_t p) { return (p & 0xffffff) != 0 && !near_black(p & 0xffffff); });
+    }
+    if (ready.x1 == 0) {
+        ready.x0 = ready.y0 = ready.x1 = ready.y1 = 0;
+    }
+    return ready;
+}
+
+void draw_image(const target& to, const prepared_image& image, int32_t x, int32_t y)
+{
+    copy_translated(to, image, x, y, nullptr, 0, 0);
+}
+
+void draw_markings(const target& to, const prepared_image& mask, int32_t x, int32_t y)
+{
+    const int32_t row_from = std::max(to.clip_y0, y);
+    const int32_t row_to = std::min(to.clip_y1, y + mask.height);
+    for (int32_t row = row_from; row < row_to; ++row) {
+        uint32_t* line = to.row(row);
+        const uint32_t* source = mask.row(row - y) - x;
+        for_each_covered(mask.marking.begin(row - y), mask.marking.end(row - y), x, to.clip_x0, to.clip_x1,
+                         [&](int32_t from, int32_t end) {
+                             std::memcpy(line + from, source + from, sizeof(uint32_t) * static_cast<size_t>(end - from));
+                         });
+    }
+}
+
+void draw_transformed(const target& to, const prepared_image& image, const affine& placement,
+                      const prepared_image* mask, int32_t mask_x, int32_t mask_y)
+{
+    if (image.empty() || (mask != nullptr && mask->empty())) {
+        return;
+    }
+    const affine& m = placement;
+    if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && is_whole(m.e) && is_whole(m.f)) {
+        copy_translated(to, image, static_cast<int32_t>(m.e), static_cast<int32_t>(m.f), mask, mask_x, mask_y);
+        return;
+    }
+    const double determinant = m.a * m.d - m.b * m.c;
+    if (!std::isfinite(determinant) || std::fabs(determinant) < 1e-9 || !std::isfinite(m.e) || !std::isfinite(m.f)) {
+        return;
+    }
+    // Picture to image: u = ia (x - e) + ib (y - f), v = ic (x - e) + id (y - f).
+    const double ia = m.d / determinant, ib = -m.b / determinant, ic = -m.c / determinant, id = m.a / determinant;
+    if (std::fabs(ia) > 256 || std::fabs(ic) > 256) {
+        return;
+    }
+
+    // Samples can be non-zero only within half a pixel of the drawn bounds.
+    const double corners_u[2] = {image.x0 - 0.5, image.x1 + 0.5};
+    const double corners_v[2] = {image.y0 - 0.5, image.y1 + 0.5};
+    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (double u : corners_u) {
+        for (double v : corners_v) {
+            const double x = m.a * u + m.b * v + m.e;
+            const double y = m.c * u + m.d * v + m.f;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    double clip_x0 = to.clip_x0, clip_x1 = to.clip_x1, clip_y0 = to.clip_y0, clip_y1 = to.clip_y1;
+    if (mask != nullptr) {
+        clip_x0 = std::max(clip_x0, static_cast<double>(mask_x + mask->x0));
+        clip_x1 = std::min(clip_x1, static_cast<double>(mask_x + mask->x1));
+        clip_y0 = std::max(clip_y0, static_cast<double>(mask_y + mask->y0));
+        clip_y1 = std::min(clip_y1, static_cast<double>(mask_y + mask->y1));
+    }
+    const int32_t box_x0 = static_cast<int32_t>(std::max(clip_x0, std::floor(left)));
+    const int32_t box_x1 = static_cast<int32_t>(std::min(clip_x1, std::ceil(right)));
+    const int32_t box_y0 = static_cast<int32_t>(std::max(clip_y0, std::floor(top)));
+    const int32_t box_y1 = static_cast<int32_t>(std::min(clip_y1, std::ceil(bottom)));
+    if (box_x0 >= box_x1 || box_y0 >= box_y1) {
+        return;
+    }
+
+    // Framed fixed-point coordinates p = (u + 0.5) * 65536: the sample at u
+    // reads framed pixels p >> 16 and the one after, which may be non-zero
+    // only for p within [x0, x1 + 1) pixels, and always lie inside the frame.
+    const int64_t low_u = image.x0 * fixed_one, high_u = (image.x1 + 1) * fixed_one - 1;
+    const int64_t low_v = image.y0 * fixed_one, high_v = (image.y1 + 1) * fixed_one - 1;
+    const int64_t step_u = std::llround(ia * fixed_one);
+    const int64_t step_v = std::llround(ic * fixed_one);
+    const bilinear_row_kernel kernel = chosen_kernel;
+    for (int32_t row = box_y0; row < box_y1; ++row) {
+        const double x = box_x0 + 0.5 - m.e;
+        const double y = row + 0.5 - m.f;
+        const int64_t start_u = std::llround((ia * x + ib * y + 0.5) * fixed_one);
+        const int64_t start_v = std::llround((ic * x + id * y + 0.5) * fixed_one);
+        int64_t first = 0, last = box_x1 - box_x0 - 1;
+        clip_steps(start_u, step_u, low_u, high_u, first, last);
+        clip_steps(start_v, step_v, low_v, high_v, first, last);
+        if (first > last) {
+            continue;
+        }
+        uint32_t* line = to.row(row);
+        auto run_kernel = [&](int32_t from, int32_t end) {
+            const int64_t k = from - box_x0;
+            kernel(line + from, end - from, static_cast<int32_t>(start_u + k * step_u),
+                   static_cast<int32_t>(start_v + k * step_v), static_cast<int32_t>(step_u),
+                   static_cast<int32_t>(step_v), image.framed.data(), image.stride);
+        };
+        const int32_t from = box_x0 + static_cast<int32_t>(first);
+        const int32_t end = box_x0 + static_cast<int32_t>(last) + 1;
+        if (mask == nullptr) {
+            run_kernel(from, end);
+        } else {
+            const int32_t mask_row = row - mask_y;
+            for_each_covered(mask->opening.begin(mask_row), mask->opening.end(mask_row), mask_x, from, end, run_kernel);
+        }
+    }
+}
+
+void bilinear_over_row_scalar(uint32_t* to, int32_t count, int32_t px, int32_t py, int32_t dpx, int32_t dpy,
+                              const uint32_t* framed, int32_t stride)
+{
+    for (int32_t i = 0; i < count; ++i, px += dpx, py += dpy) {
+        const uint32_t* texel = framed + static_cast<ptrdiff_t>(py >> 16) * stride + (px >> 16);
+        const uint32_t wx = static_cast<uint32_t>(px >> 9) & 127;
+        const uint32_t wy = static_cast<uint32_t>(py >> 9) & 127;
+        const uint32_t t00 = texel[0], t01 = texel[1], t10 = texel[stride], t11 = texel[stride + 1];
+        uint32_t sample = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t left = ((t00 >> shift) & 0xff) * (128 - wy) + ((t10 >> shift) & 0xff) * wy;
+            const uint32_t right = ((t01 >> shift) & 0xff) * (128 - wy) + ((t11 >> shift) & 0xff) * wy;
+            sample |= ((left * (128 - wx) + right * wx) >> 14) << shift;
+        }
+        if (sample >> 24 == 0) {
+            continue;
+        }
+        to[i] = over(sample, to[i]);
+    }
+}
+
+bool kernel_available(kernel_kind kind)
+{
+    switch (kind) {
+    case kernel_kind::scalar:
+        return true;
+#if defined(__i386__) || defined(__x86_64__)
+    case kernel_kind::sse2:
+        return __builtin_cpu_supports("sse2");
+    case kernel_kind::avx2:
+        return __builtin_cpu_supports("avx2");
+#endif
+    default:
+        return false;
+    }
+}
+
+kernel_kind active_kernel()
+{
+    return chosen_kind;
+}
+
+void use_kernel(kernel_kind kind)
+{
+    if (!kernel_available(kind)) {
+        throw std::runtime_error("this processor cannot run the chosen composition kernel");
+    }
+    chosen_kind = kind;
+    chosen_kernel = kernel_for(kind);
+}
+
+}  // namespace detail
+
+const detail::prepared_image* prepared_bitmaps::find(const bitmap_set& set, int32_t id)
+{
+    const bitmap* source = set.find(id);
+    if (source == nullptr) {
+        return nullptr;
+    }
+    auto found = entries_.find(id);
+    if (found != entries_.end() && found->second.source == source && found->second.source_pixels == source->pixels.data()) {
+        return found->second.image.get();
+    }
+    auto image = std::make_unique<detail::prepared_image>(detail::prepare(*source));
+    const detail::prepared_image* ready = image.get();
+    entries_[id] = {source, source->pixels.data(), std::move(image)};
+    return ready;
+}
+
+}  // namespace render
