@@ -1,0 +1,304 @@
+#include "commands.h"
+
+#include "bench_error.h"
+#include "panel_host.h"
+#include "panel_picture.h"
+#include "panel_session.h"
+#include "picture_files.h"
+#include "program_paths.h"
+#include "session_json.h"
+#include "value_assignments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+
+namespace bench {
+
+using json = nlohmann::json;
+
+namespace {
+
+bool ends_with_folded(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// A panel.cfg, a module file, or a module looked up by name.
+panel_layout target_layout(const std::string& target)
+{
+    if (target.empty()) {
+        return default_panel_layout();
+    }
+    if (ends_with_folded(target, ".cfg")) {
+        return read_panel_layout_file(target);
+    }
+    bool is_path = target.find('/') != std::string::npos || target.find('\\') != std::string::npos ||
+                   ends_with_folded(target, ".gau");
+    if (is_path) {
+        return single_module_layout(std::filesystem::path(target).stem().string(), target);
+    }
+    return single_module_layout(target, "");
+}
+
+std::filesystem::path gauges_folder_of(const std::string& given)
+{
+    return given.empty() ? default_gauges_folder() : std::filesystem::path(given);
+}
+
+std::string number_text(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// Sets up the session the way render and click share: values set, gauges
+// created, `frames` cycles driven with the named values held before each.
+struct prepared_target {
+    std::vector<variable_assignment> variables;
+    std::vector<named_assignment> named;
+    std::unique_ptr<panel_session> session;
+};
+
+prepared_target prepare(const target_options& options)
+{
+    if (options.frames < 1) {
+        throw bench_error("--frames " + std::to_string(options.frames) + ": expected at least 1 update-and-draw cycle");
+    }
+    prepared_target prepared;
+    std::map<int32_t, double> values;
+    for (const std::string& text : options.variables) {
+        prepared.variables.push_back(parse_variable_assignment(text));
+        values[prepared.variables.back().token] = prepared.variables.back().value;
+    }
+    for (const std::string& text : options.named) {
+        prepared.named.push_back(parse_named_assignment(text));
+    }
+    prepared.session = std::make_unique<panel_session>(target_layout(options.target), gauges_folder_of(options.gauges_folder));
+    panel_session& session = *prepared.session;
+    session.set_variables(values);
+    session.start();
+    for (int frame = 0; frame < options.frames; ++frame) {
+        session.set_frame(frame);
+        // Held by the other party before every cycle: the collective's first
+        // draw sets its word back to 0, and the next cycle writes it again.
+        for (const named_assignment& named : prepared.named) {
+            session.write_named(named.name, named.value, "--named");
+        }
+        session.cycle();
+    }
+    return prepared;
+}
+
+json variables_json(const std::vector<variable_assignment>& variables)
+{
+    json result = json::object();
+    for (const variable_assignment& variable : variables) {
+        result[std::to_string(variable.token)] = value_json(variable.value);
+    }
+    return result;
+}
+
+json gauges_json(const panel_session& session)
+{
+    json gauges = json::array();
+    for (const session_gauge& gauge : session.gauges()) {
+        gauges.push_back(gauge_json(gauge));
+    }
+    return gauges;
+}
+
+json report_json(const prepared_target& prepared)
+{
+    const panel_session& session = *prepared.session;
+    return {{"frames", session.frames_driven()},
+            {"variables", variables_json(prepared.variables)},
+            {"gauges", gauges_json(session)},
+            {"key_events", key_events_json(session)},
+            {"named_variables", named_variables_json()},
+            {"named_changes", named_changes_json(session)},
+            {"sound", sound_json()}};
+}
+
+void print_gauge(std::ostream& out, const session_gauge& gauge)
+{
+    out << gauge.name << " (" << gauge.module->file().string() << "), " << gauge.native_width << " x "
+        << gauge.native_height << " gauge pixels\n";
+    const auto& elements = gauge.instance->elements();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const standin::element_state& element = elements[i];
+        out << "  " << i << " " << element_kind_name(element.kind);
+        if (element.bitmap_id >= 0) {
+            out << " " << bitmap_id_text(element.bitmap_id);
+        }
+        for (size_t v = 0; v < element.values.size(); ++v) {
+            out << (v == 0 ? ": " : ", ") << number_text(element.values[v]);
+        }
+        if (element.kind == ELEMENT_TYPE_STRING) {
+            out << " text \"" << element.text << "\"";
+        }
+        if (element.hidden) {
+            out << " (hidden)";
+        }
+        out << "\n";
+    }
+}
+
+void print_events(std::ostream& out, const panel_session& session, const json& named_variables)
+{
+    for (const key_event_entry& entry : session.key_events()) {
+        out << "key event " << entry.event << " (value " << entry.value << ") from " << entry.gauge << " at "
+            << entry.cause;
+        if (entry.count > 1) {
+            out << ", " << entry.count << " times";
+        }
+        out << "\n";
+    }
+    for (const json& variable : named_variables) {
+        out << "named variable " << variable["name"].get<std::string>() << " = " << variable["value"] << "\n";
+    }
+}
+
+// Writes one PNG per gauge, and one per window for a panel, into `folder`.
+json write_pictures(const panel_session& session, const std::filesystem::path& folder, bool is_panel)
+{
+    std::filesystem::create_directories(folder);
+    json written = {{"gauges", json::object()}, {"windows", json::object()}};
+    std::vector<render::picture> pictures;
+    pictures.reserve(session.gauges().size());
+    for (const session_gauge& gauge : session.gauges()) {
+        pictures.push_back(session.draw_picture(gauge));
+        std::filesystem::path file = folder / (file_name_part(gauge.name) + ".png");
+        write_picture(pictures.back(), file);
+        written["gauges"][gauge.name] = file.generic_string();
+    }
+    if (is_panel) {
+        const auto& windows = session.layout().windows;
+        for (size_t w = 0; w < windows.size(); ++w) {
+            std::vector<placed_picture> placed;
+            for (size_t g = 0; g < session.gauges().size(); ++g) {
+                const session_gauge& gauge = session.gauges()[g];
+                if (gauge.window == w) {
+                    placed.push_back({&pictures[g], gauge.x, gauge.y, gauge.width, gauge.height});
+                }
+            }
+            std::filesystem::path file = folder / (file_name_part(windows[w].section) + ".png");
+            write_picture(compose_window(windows[w].width, windows[w].height, placed), file);
+            written["windows"][windows[w].section] = file.generic_string();
+        }
+    }
+    return written;
+}
+
+bool is_panel_target(const std::string& target)
+{
+    return target.empty() || ends_with_folded(target, ".cfg");
+}
+
+}  // namespace
+
+int render_command(const target_options& options)
+{
+    prepared_target prepared = prepare(options);
+    panel_session& session = *prepared.session;
+    json pictures;
+    if (options.pictures) {
+        pictures = write_pictures(session, options.out.empty() ? "out/render" : options.out, is_panel_target(options.target));
+    }
+    // The named variables as the gauges left them, before kill withdraws them.
+    json report = report_json(prepared);
+    session.stop();
+    report["sound"] = sound_json();
+    if (options.json) {
+        if (options.pictures) {
+            for (json& gauge : report["gauges"]) {
+                gauge["picture"] = pictures["gauges"][gauge["name"].get<std::string>()];
+            }
+            report["window_pictures"] = pictures["windows"];
+        }
+        std::cout << report.dump(2) << "\n";
+        return 0;
+    }
+    for (const session_gauge& gauge : session.gauges()) {
+        print_gauge(std::cout, gauge);
+        if (options.pictures) {
+            std::cout << "  picture: " << pictures["gauges"][gauge.name].get<std::string>() << "\n";
+        }
+    }
+    if (options.pictures) {
+        for (const auto& [section, file] : pictures["windows"].items()) {
+            std::cout << "window " << section << ": " << file.get<std::string>() << "\n";
+        }
+    }
+    std::cout << session.frames_driven() << " update-and-draw cycles\n";
+    print_events(std::cout, session, report["named_variables"]);
+    return 0;
+}
+
+int click_command(const click_options& options)
+{
+    prepared_target prepared = prepare(options.target);
+    panel_session& session = *prepared.session;
+    session_gauge* gauge = nullptr;
+    if (!options.gauge.empty()) {
+        gauge = &session.gauge(options.gauge, "--gauge");
+    } else if (session.gauges().size() == 1) {
+        gauge = &session.gauges().front();
+    } else {
+        throw bench_error("click: the panel holds " + std::to_string(session.gauges().size()) +
+                          " gauges: expected --gauge NAME to say which to click");
+    }
+    if (options.x < 0 || options.y < 0 || options.x >= gauge->native_width || options.y >= gauge->native_height) {
+        throw bench_error("click " + std::to_string(options.x) + " " + std::to_string(options.y) +
+                          ": expected a pixel of " + gauge->name + ", x from 0 to " +
+                          std::to_string(gauge->native_width - 1) + " and y from 0 to " +
+                          std::to_string(gauge->native_height - 1));
+    }
+    session.set_frame(options.target.frames);
+    click_entry click = session.click(*gauge, options.x, options.y);
+    // The click's effect shows at the next draw.
+    session.cycle();
+    json pictures;
+    if (options.target.pictures && !options.target.out.empty()) {
+        pictures = write_pictures(session, options.target.out, is_panel_target(options.target.target));
+    }
+    json report = report_json(prepared);
+    session.stop();
+    report["sound"] = sound_json();
+    if (options.target.json) {
+        report["frames_before_click"] = options.target.frames;
+        report["click"] = click_json(click);
+        std::cout << report.dump(2) << "\n";
+        return 0;
+    }
+    const standin::mouse_hit& hit = click.result.hit;
+    std::cout << "click on " << gauge->name << " at (" << options.x << ", " << options.y << ") after "
+              << options.target.frames << " cycles\n";
+    if (hit.area == nullptr) {
+        std::cout << "  no mouse area there: no cursor, no tooltip, no handler called\n";
+    } else {
+        const PIXBOX& box = hit.area->box;
+        std::cout << "  area " << hit.area_index + 1 << " (" << box.x << ", " << box.y << ", " << box.width << ", "
+                  << box.height << ")" << (box.width == 0 && box.height == 0 ? ", the whole gauge" : "") << "\n";
+        std::cout << "  cursor " << hit.cursor << " (" << cursor_name(hit.cursor) << ")\n";
+        std::cout << "  tooltip " << (hit.tooltip.empty() ? "none" : "\"" + hit.tooltip + "\"") << "\n";
+    }
+    if (click.result.key_events.empty()) {
+        std::cout << "  no key events sent by the click\n";
+    }
+    for (const standin::key_event_record& record : click.result.key_events) {
+        std::cout << "  key event sent: " << record.key_event << " (value " << record.value << ")\n";
+    }
+    std::cout << "state after the next update and draw:\n";
+    print_gauge(std::cout, *gauge);
+    print_events(std::cout, session, report["named_variables"]);
+    return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,43 @@
+#pragma once
+
+// The subcommands of gauge-bench. Each returns the program's exit status and
+// throws bench_error or standin::host_error for what it refuses.
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// What render and click share: the gauges and the values they are shown at.
+struct target_options {
+    std::string target;         // a module name, a module file, a panel.cfg, or empty: the built-in panel
+    std::string gauges_folder;  // where modules are looked up by name; empty: beside the program
+    std::vector<std::string> variables;  // "65=1500"
+    std::vector<std::string> named;      // "collextive=1"
+    int frames = 3;
+    bool json = false;
+    std::string out;
+    bool pictures = true;
+};
+
+struct click_options {
+    target_options target;
+    std::string gauge;  // which gauge of a panel; empty: the only one
+    int x = 0;
+    int y = 0;
+};
+
+struct run_options {
+    std::string panel;     // empty: the built-in panel
+    std::string scenario;  // empty: the built-in scenario
+    std::string gauges_folder;
+    std::string out = "out/report";
+    int every = 0;  // sample every Nth frame; 0: three samples a second
+    bool quiet = false;
+};
+
+int render_command(const target_options& options);
+int click_command(const click_options& options);
+int run_command(const run_options& options);
+
+}  // namespace bench

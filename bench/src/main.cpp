@@ -1,0 +1,120 @@
+// gauge-bench: loads the gauge modules on the stand-in host, flies them
+// through a scenario and draws them, renders one module at given values,
+// clicks a gauge pixel, and hands `validate` to the module validator.
+
+#include "bench_error.h"
+#include "commands.h"
+#include "host_error.h"
+
+#if defined(GAUGE_BENCH_HAS_VALIDATOR)
+#include "validate_command.h"
+#endif
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+void add_target_options(CLI::App& command, bench::target_options& options, const std::string& out_help)
+{
+    command.add_option("--set", options.variables, "host variable by token, TOKEN=VALUE (65=1500); repeatable");
+    command.add_option("--named", options.named,
+                       "named variable written as another party would, NAME=VALUE (collextive=1), before every cycle; "
+                       "repeatable");
+    command.add_option("--frames", options.frames, "update-and-draw cycles to drive before reporting")
+        ->capture_default_str();
+    command.add_flag("--json", options.json, "print the gauges' element values, texts, hide bits and events as JSON");
+    command.add_option("--out", options.out, out_help);
+    command.add_option("--gauges", options.gauges_folder,
+                       "folder where modules are looked up by name (default: the gauges folder beside this program's)");
+}
+
+int validate(int argc, char** argv)
+{
+#if defined(GAUGE_BENCH_HAS_VALIDATOR)
+    return validate_command(argc, argv);
+#else
+    (void)argc;
+    (void)argv;
+    std::fprintf(stderr, "gauge-bench validate: the validator is not built into this gauge-bench\n");
+    return 2;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The validator reads its own options.
+    if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) {
+        return validate(argc - 1, argv + 1);
+    }
+
+    CLI::App app{"gauge-bench: flies, draws and clicks the gauge modules on the stand-in host"};
+    app.require_subcommand(1);
+
+    bench::run_options run;
+    CLI::App* run_command =
+        app.add_subcommand("run", "fly a panel through a scenario and write an HTML report with PNG frames");
+    run_command->add_option("--panel", run.panel, "panel layout, panel.cfg convention (default: the built-in panel)");
+    run_command->add_option("--scenario", run.scenario, "scenario, JSON (default: the built-in scenario of a minute)");
+    run_command->add_option("--out", run.out, "report folder")->capture_default_str();
+    run_command->add_option("--every", run.every, "keep a picture of every Nth frame (default: three a second)");
+    run_command->add_flag("--quiet", run.quiet, "no progress line");
+    run_command->add_option("--gauges", run.gauges_folder,
+                            "folder where modules are looked up by name (default: the gauges folder beside this "
+                            "program's)");
+
+    bench::target_options render;
+    CLI::App* render_command =
+        app.add_subcommand("render", "draw one module, or a panel, at given values: one PNG per gauge");
+    render_command->add_option("target", render.target,
+                               "module name (ZEL2_VSI), module file (.gau) or panel layout (.cfg); "
+                               "default: the built-in panel");
+    add_target_options(*render_command, render, "folder for the pictures (default: out/render)");
+    render_command->add_flag("!--no-pictures", render.pictures, "write no pictures");
+
+    bench::click_options click;
+    CLI::App* click_command = app.add_subcommand(
+        "click", "click a gauge pixel: the area hit, its cursor and tooltip, the key events sent, the state after");
+    click_command->add_option("target", click.target.target, "module name, module file (.gau) or panel layout (.cfg)")
+        ->required();
+    click_command->add_option("x", click.x, "gauge pixel, from the dial face's left edge")->required();
+    click_command->add_option("y", click.y, "gauge pixel, from the dial face's top edge")->required();
+    click_command->add_option("--gauge", click.gauge, "which gauge of a panel to click");
+    add_target_options(*click_command, click.target, "folder for pictures of the state after the click (default: none)");
+
+    app.add_subcommand("validate", "check gauge modules before they reach a panel (options: validate --help)")
+        ->allow_extras();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+
+    try {
+        if (*run_command) {
+            return bench::run_command(run);
+        }
+        if (*render_command) {
+            return bench::render_command(render);
+        }
+        if (*click_command) {
+            return bench::click_command(click);
+        }
+    } catch (const bench::bench_error& error) {
+        std::fprintf(stderr, "gauge-bench: %s\n", error.what());
+        return 1;
+    } catch (const standin::host_error& error) {
+        std::fprintf(stderr, "gauge-bench: %s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "gauge-bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

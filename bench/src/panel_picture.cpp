@@ -1,0 +1,135 @@
+#include "panel_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace bench {
+namespace {
+
+constexpr uint32_t window_background = 0xFF202428;
+
+// How much of source pixel `s` falls into target pixel `t` along one axis.
+struct axis_weight {
+    int source;
+    double weight;
+};
+
+std::vector<std::vector<axis_weight>> axis_weights(int source_length, int target_length)
+{
+    std::vector<std::vector<axis_weight>> weights(target_length);
+    const double scale = static_cast<double>(source_length) / target_length;
+    for (int t = 0; t < target_length; ++t) {
+        double from = t * scale;
+        double to = (t + 1) * scale;
+        if (scale < 1.0) {
+            // Enlarging: a target pixel lies within one or two source pixels;
+            // take the two around its centre (bilinear), not a blocky copy.
+            double centre = (t + 0.5) * scale - 0.5;
+            int left = static_cast<int>(std::floor(centre));
+            double fraction = centre - left;
+            int a = std::clamp(left, 0, source_length - 1);
+            int b = std::clamp(left + 1, 0, source_length - 1);
+            weights[t] = {{a, 1.0 - fraction}, {b, fraction}};
+            continue;
+        }
+        for (int s = static_cast<int>(std::floor(from)); s < std::min(source_length, static_cast<int>(std::ceil(to)));
+             ++s) {
+            double overlap = std::min(to, s + 1.0) - std::max(from, static_cast<double>(s));
+            if (overlap > 0) {
+                weights[t].push_back({s, overlap / scale});
+            }
+        }
+    }
+    return weights;
+}
+
+std::array<double, 4> channels(uint32_t pixel)
+{
+    return {static_cast<double>(pixel >> 24), static_cast<double>((pixel >> 16) & 0xFF),
+            static_cast<double>((pixel >> 8) & 0xFF), static_cast<double>(pixel & 0xFF)};
+}
+
+uint32_t pack(const std::array<double, 4>& c)
+{
+    uint32_t pixel = 0;
+    for (double channel : c) {
+        pixel = (pixel << 8) | static_cast<uint32_t>(std::clamp(std::lround(channel), 0L, 255L));
+    }
+    return pixel;
+}
+
+}  // namespace
+
+render::picture scale_picture(const render::picture& source, int width, int height)
+{
+    if (source.width == width && source.height == height) {
+        return source;
+    }
+    render::picture target{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)};
+    if (source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0) {
+        return target;
+    }
+    auto columns = axis_weights(source.width, width);
+    auto rows = axis_weights(source.height, height);
+    // Horizontal pass into a floating-point row buffer per source row, then vertical.
+    std::vector<std::array<double, 4>> wide(static_cast<size_t>(width) * source.height);
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::array<double, 4> sum{};
+            for (const axis_weight& w : columns[x]) {
+                auto c = channels(source.pixels[static_cast<size_t>(y) * source.width + w.source]);
+                for (int i = 0; i < 4; ++i) {
+                    sum[i] += c[i] * w.weight;
+                }
+            }
+            wide[static_cast<size_t>(y) * width + x] = sum;
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::array<double, 4> sum{};
+            for (const axis_weight& w : rows[y]) {
+                const auto& c = wide[static_cast<size_t>(w.source) * width + x];
+                for (int i = 0; i < 4; ++i) {
+                    sum[i] += c[i] * w.weight;
+                }
+            }
+            target.pixels[static_cast<size_t>(y) * width + x] = pack(sum);
+        }
+    }
+    return target;
+}
+
+render::picture compose_window(int width, int height, const std::vector<placed_picture>& gauges)
+{
+    render::picture window{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, window_background)};
+    for (const placed_picture& placed : gauges) {
+        render::picture scaled = scale_picture(*placed.picture, placed.width, placed.height);
+        for (int y = 0; y < scaled.height; ++y) {
+            int wy = placed.y + y;
+            if (wy < 0 || wy >= height) {
+                continue;
+            }
+            for (int x = 0; x < scaled.width; ++x) {
+                int wx = placed.x + x;
+                if (wx < 0 || wx >= width) {
+                    continue;
+                }
+                uint32_t over = scaled.pixels[static_cast<size_t>(y) * scaled.width + x];
+                uint32_t& under = window.pixels[static_cast<size_t>(wy) * width + wx];
+                // Premultiplied "over": result = over + under * (1 - alpha of over).
+                double keep = 1.0 - (over >> 24) / 255.0;
+                auto a = channels(over);
+                auto b = channels(under);
+                for (int i = 0; i < 4; ++i) {
+                    a[i] += b[i] * keep;
+                }
+                under = pack(a);
+            }
+        }
+    }
+    return window;
+}
+
+}  // namespace bench

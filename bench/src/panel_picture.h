@@ -1,0 +1,25 @@
+#pragma once
+
+// A panel window as the user sees it: each gauge's picture scaled to its
+// place in the window and laid over the window's background in panel order.
+
+#include "gauge_renderer.h"
+
+#include <vector>
+
+namespace bench {
+
+struct placed_picture {
+    const render::picture* picture = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Resamples by the area each target pixel covers in the source, so that a
+// gauge shrunk to its place keeps its thin marks as lighter lines instead of
+// losing them between samples. Works on the premultiplied pixels.
+render::picture scale_picture(const render::picture& source, int width, int height);
+
+// Background: opaque dark grey, as the panel behind the gauges.
+render::picture compose_window(int width, int height, const std::vector<placed_picture>& gauges);
+
+}  // namespace bench

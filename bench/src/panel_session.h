@@ -1,0 +1,114 @@
+#pragma once
+
+// A panel flown on the stand-in host: every gauge of a layout loaded,
+// created and driven the way the simulator drives its panels, with every key
+// event and named-variable change written down as it happens.
+
+#include "gauge_instance.h"
+#include "gauge_module.h"
+#include "gauge_renderer.h"
+#include "panel_layout.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct session_gauge {
+    std::string name;        // unique within the panel: the gauge name, "#2" added for a repeat
+    size_t window = 0;       // index into the layout's windows
+    int x = 0, y = 0;        // place in the window
+    int width = 0, height = 0;  // size in the window
+    int native_width = 0, native_height = 0;  // the root bitmap's size: gauge pixels
+    standin::gauge_module* module = nullptr;
+    std::unique_ptr<standin::gauge_instance> instance;
+    std::unique_ptr<render::bitmap_set> bitmaps;
+};
+
+// What happened, in the order it happened. Runs of the same key event from
+// the same gauge and cause at consecutive frames are kept as one entry.
+struct key_event_entry {
+    int first_frame = 0;
+    int last_frame = 0;
+    int count = 0;
+    std::string gauge;
+    std::string cause;  // "update" or "click on area N"
+    uint32_t event = 0;
+    uint32_t value = 0;
+};
+
+struct named_change_entry {
+    int frame = 0;
+    std::string name;
+    std::optional<uint32_t> before;  // none: not registered before
+    std::optional<uint32_t> after;   // none: withdrawn
+    std::string by;                  // "scenario", "gauge ZEL2_Collective", ...
+};
+
+struct click_entry {
+    int frame = 0;
+    std::string gauge;
+    int32_t x = 0, y = 0;
+    standin::click_result result;
+};
+
+class panel_session {
+public:
+    panel_session(const panel_layout& layout, const std::filesystem::path& gauges_folder);
+    ~panel_session();
+    panel_session(const panel_session&) = delete;
+    panel_session& operator=(const panel_session&) = delete;
+
+    const panel_layout& layout() const { return layout_; }
+    std::vector<session_gauge>& gauges() { return gauges_; }
+    const std::vector<session_gauge>& gauges() const { return gauges_; }
+    // Throws bench_error naming the gauges there are.
+    session_gauge& gauge(const std::string& name, const std::string& where);
+
+    // Install and initialise every gauge, in panel order.
+    void start();
+    // Kill every gauge still alive, in panel order.
+    void stop();
+
+    void set_variables(const std::map<int32_t, double>& values);
+    // A write as another party would make it; false if nobody registered the name.
+    bool write_named(const std::string& name, uint32_t value, const std::string& by);
+    click_entry click(session_gauge& gauge, int32_t x, int32_t y);
+    // One update of every gauge, then one draw of every gauge.
+    void cycle();
+
+    int frame() const { return frame_; }            // the frame being driven, from 0
+    int frames_driven() const { return cycles_; }   // update-and-draw cycles so far
+    void set_frame(int frame) { frame_ = frame; }
+
+    const std::vector<key_event_entry>& key_events() const { return key_events_; }
+    const std::vector<named_change_entry>& named_changes() const { return named_changes_; }
+    const std::vector<click_entry>& clicks() const { return clicks_; }
+
+    // The gauge as drawn at the last draw, at its own size.
+    render::picture draw_picture(const session_gauge& gauge) const;
+
+private:
+    void note_key_events(size_t log_start, const std::string& gauge, const std::string& cause);
+    void note_named_changes(const std::string& by);
+
+    panel_layout layout_;
+    std::map<std::filesystem::path, std::unique_ptr<standin::gauge_module>> modules_;
+    std::vector<session_gauge> gauges_;
+    std::vector<key_event_entry> key_events_;
+    std::vector<named_change_entry> named_changes_;
+    std::vector<click_entry> clicks_;
+    std::map<std::string, uint32_t> named_seen_;
+    bool started_ = false;
+    int frame_ = 0;
+    int cycles_ = 0;
+};
+
+// The cursor's name as the report and the JSON give it ("hand").
+std::string cursor_name(int32_t cursor);
+
+}  // namespace bench

@@ -1,0 +1,350 @@
+#include "commands.h"
+
+#include "bench_error.h"
+#include "default_files.h"
+#include "panel_host.h"
+#include "panel_picture.h"
+#include "panel_session.h"
+#include "picture_files.h"
+#include "program_paths.h"
+#include "report_folder.h"
+#include "scenario.h"
+#include "session_json.h"
+#include "text_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace bench {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pictures of one gauge (or window) over the run: a new file only when
+// the picture differs from the one sampled before it.
+class picture_track {
+public:
+    picture_track(fs::path folder, std::string stem) : folder_(std::move(folder)), stem_(std::move(stem)) {}
+
+    std::string add(const render::picture& picture, int frame)
+    {
+        if (!file_.empty() && picture.width == last_.width && picture.height == last_.height &&
+            picture.pixels == last_.pixels) {
+            return file_;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "-%05d.png", frame);
+        file_ = "frames/" + stem_ + name;
+        write_picture(picture, folder_ / file_);
+        last_ = picture;
+        ++written_;
+        return file_;
+    }
+    int written() const { return written_; }
+
+private:
+    fs::path folder_;
+    std::string stem_;
+    std::string file_;
+    render::picture last_;
+    int written_ = 0;
+};
+
+class progress_line {
+public:
+    explicit progress_line(bool quiet) : quiet_(quiet) {}
+    void show(int frame, int frames, int pictures)
+    {
+        if (quiet_) {
+            return;
+        }
+        std::fprintf(stderr, "\rflying the scenario: frame %d of %d (%d%%), %d pictures written", frame + 1, frames,
+                     (frame + 1) * 100 / frames, pictures);
+        std::fflush(stderr);
+    }
+    void end()
+    {
+        if (!quiet_) {
+            std::fprintf(stderr, "\n");
+        }
+    }
+
+private:
+    bool quiet_;
+};
+
+json time_json(const scenario& flight, int frame)
+{
+    return std::round(flight.frame_time(frame) * 1000.0) / 1000.0;
+}
+
+void check_clicks(const scenario& flight, panel_session& session)
+{
+    for (const scenario_click& click : flight.clicks) {
+        session_gauge& gauge = session.gauge(click.gauge, click.where + "/gauge");
+        if (click.x >= gauge.native_width || click.y >= gauge.native_height) {
+            throw bench_error(click.where + ": expected a pixel of " + gauge.name + ", x from 0 to " +
+                              std::to_string(gauge.native_width - 1) + " and y from 0 to " +
+                              std::to_string(gauge.native_height - 1) + ", got (" + std::to_string(click.x) + ", " +
+                              std::to_string(click.y) + ")");
+        }
+    }
+}
+
+json sample_values(const panel_session& session)
+{
+    json gauges = json::array();
+    for (const session_gauge& gauge : session.gauges()) {
+        json elements = json::array();
+        for (const standin::element_state& element : gauge.instance->elements()) {
+            json values = json::array();
+            for (double value : element.values) {
+                values.push_back(value_json(value));
+            }
+            json entry = {{"v", values}, {"h", element.hidden}};
+            if (element.kind == ELEMENT_TYPE_STRING) {
+                entry["t"] = element.text;
+            }
+            elements.push_back(entry);
+        }
+        gauges.push_back(elements);
+    }
+    return gauges;
+}
+
+json layout_json(const panel_session& session)
+{
+    json windows = json::array();
+    for (const panel_window& window : session.layout().windows) {
+        windows.push_back({{"section", window.section}, {"width", window.width}, {"height", window.height}});
+    }
+    json gauges = json::array();
+    for (const session_gauge& gauge : session.gauges()) {
+        json description = gauge_json(gauge);
+        json elements = json::array();
+        for (const json& element : description["elements"]) {
+            elements.push_back({{"kind", element["kind"]}, {"bitmap", element["bitmap"]}});
+        }
+        description["elements"] = elements;
+        description["window"] = gauge.window;
+        description["place"] = {gauge.x, gauge.y, gauge.width, gauge.height};
+        gauges.push_back(description);
+    }
+    return {{"windows", windows}, {"gauges", gauges}};
+}
+
+std::string describe_named_change(const named_change_entry& change)
+{
+    auto text = [](const std::optional<uint32_t>& value) { return std::to_string(*value); };
+    if (!change.before) {
+        return change.name + " registered (" + text(change.after) + ")";
+    }
+    if (!change.after) {
+        return change.name + " withdrawn";
+    }
+    return change.name + " " + text(change.before) + " -> " + text(change.after);
+}
+
+json timeline_json(const scenario& flight, const panel_session& session, const json& unheard_writes)
+{
+    json timeline = json::array();
+    for (const scenario_note& note : flight.notes) {
+        int frame = flight.frame_of(note.time);
+        timeline.push_back({{"frame", frame}, {"time", time_json(flight, frame)}, {"kind", "note"}, {"text", note.text}});
+    }
+    for (const key_event_entry& entry : session.key_events()) {
+        std::string text = "key event " + std::to_string(entry.event) + " from " + entry.gauge + " at " + entry.cause;
+        if (entry.count > 1) {
+            text += ", at " + std::to_string(entry.count) + " updates to " +
+                    std::to_string(flight.frame_time(entry.last_frame)).substr(0, 5) + " s";
+        }
+        timeline.push_back({{"frame", entry.first_frame},
+                            {"time", time_json(flight, entry.first_frame)},
+                            {"last_frame", entry.last_frame},
+                            {"kind", "key event"},
+                            {"event", entry.event},
+                            {"gauge", entry.gauge},
+                            {"count", entry.count},
+                            {"text", text}});
+    }
+    for (const named_change_entry& change : session.named_changes()) {
+        timeline.push_back({{"frame", change.frame},
+                            {"time", time_json(flight, change.frame)},
+                            {"kind", "named variable"},
+                            {"text", describe_named_change(change) + " (" + change.by + ")"}});
+    }
+    for (const json& write : unheard_writes) {
+        timeline.push_back(write);
+    }
+    for (const click_entry& click : session.clicks()) {
+        const standin::mouse_hit& hit = click.result.hit;
+        std::string text = "click on " + click.gauge + " at (" + std::to_string(click.x) + ", " +
+                           std::to_string(click.y) + "): ";
+        if (hit.area == nullptr) {
+            text += "no mouse area";
+        } else {
+            text += "area " + std::to_string(hit.area_index + 1) + ", cursor " + cursor_name(hit.cursor) +
+                    (hit.tooltip.empty() ? "" : ", tooltip \"" + hit.tooltip + "\"") + ", " +
+                    (click.result.key_events.empty() ? "no key event"
+                                                     : std::to_string(click.result.key_events.size()) + " key event(s)");
+        }
+        timeline.push_back({{"frame", click.frame},
+                            {"time", time_json(flight, click.frame)},
+                            {"kind", "click"},
+                            {"gauge", click.gauge},
+                            {"text", text},
+                            {"click", click_json(click)}});
+    }
+    std::stable_sort(timeline.begin(), timeline.end(),
+                     [](const json& a, const json& b) { return a["frame"].get<int>() < b["frame"].get<int>(); });
+    return timeline;
+}
+
+std::string report_page(const json& data)
+{
+    std::string page(report_page_html);
+    std::string text = data.dump();
+    // Inside a <script> element, "</" could end it early.
+    std::string safe;
+    safe.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        safe += text[i];
+        if (text[i] == '<' && i + 1 < text.size() && text[i + 1] == '/') {
+            safe += '\\';
+        }
+    }
+    const std::string marker = "REPORT_DATA_JSON";
+    size_t at = page.find(marker);
+    if (at == std::string::npos) {
+        throw bench_error("the report page has no place for its data");
+    }
+    page.replace(at, marker.size(), safe);
+    return page;
+}
+
+}  // namespace
+
+int run_command(const run_options& options)
+{
+    panel_layout layout = options.panel.empty() ? default_panel_layout() : read_panel_layout_file(options.panel);
+    scenario flight = options.scenario.empty() ? default_scenario() : read_scenario_file(options.scenario);
+    if (options.every < 0) {
+        throw bench_error("--every " + std::to_string(options.every) + ": expected a whole number of frames, 1 or more");
+    }
+    const int every = options.every > 0 ? options.every : std::max(1, static_cast<int>(std::lround(flight.rate / 3)));
+    fs::path gauges_folder = options.gauges_folder.empty() ? default_gauges_folder() : fs::path(options.gauges_folder);
+
+    panel_session session(layout, gauges_folder);
+    check_clicks(flight, session);
+
+    report_folder folder(options.out);
+    fs::create_directories(folder.path() / "frames");
+    std::vector<picture_track> gauge_tracks;
+    for (const session_gauge& gauge : session.gauges()) {
+        gauge_tracks.emplace_back(folder.path(), file_name_part(gauge.name));
+    }
+    std::vector<picture_track> window_tracks;
+    for (const panel_window& window : session.layout().windows) {
+        window_tracks.emplace_back(folder.path(), file_name_part(window.section));
+    }
+
+    const int frames = flight.frame_count();
+    progress_line progress(options.quiet);
+    json samples = json::array();
+    json unheard_writes = json::array();
+    size_t next_write = 0;
+    size_t next_click = 0;
+    int pictures_written = 0;
+    session.start();
+    for (int frame = 0; frame < frames; ++frame) {
+        session.set_frame(frame);
+        std::map<int32_t, double> values = flight.values_at(flight.frame_time(frame));
+        session.set_variables(values);
+        for (; next_write < flight.named_writes.size() && flight.frame_of(flight.named_writes[next_write].time) <= frame;
+             ++next_write) {
+            const scenario_named_write& write = flight.named_writes[next_write];
+            if (!session.write_named(write.name, write.value, "scenario")) {
+                unheard_writes.push_back({{"frame", frame},
+                                          {"time", time_json(flight, frame)},
+                                          {"kind", "named variable"},
+                                          {"text", "scenario wrote " + write.name + " = " + std::to_string(write.value) +
+                                                       ", but no gauge has registered that name"}});
+            }
+        }
+        for (; next_click < flight.clicks.size() && flight.frame_of(flight.clicks[next_click].time) <= frame;
+             ++next_click) {
+            const scenario_click& click = flight.clicks[next_click];
+            session.click(session.gauge(click.gauge, click.where), click.x, click.y);
+        }
+        session.cycle();
+        if (frame % every != 0 && frame != frames - 1) {
+            continue;
+        }
+        std::vector<render::picture> pictures;
+        json gauge_files = json::array();
+        for (size_t g = 0; g < session.gauges().size(); ++g) {
+            pictures.push_back(session.draw_picture(session.gauges()[g]));
+            gauge_files.push_back(gauge_tracks[g].add(pictures.back(), frame));
+        }
+        json window_files = json::array();
+        const auto& windows = session.layout().windows;
+        for (size_t w = 0; w < windows.size(); ++w) {
+            std::vector<placed_picture> placed;
+            for (size_t g = 0; g < session.gauges().size(); ++g) {
+                const session_gauge& gauge = session.gauges()[g];
+                if (gauge.window == w) {
+                    placed.push_back({&pictures[g], gauge.x, gauge.y, gauge.width, gauge.height});
+                }
+            }
+            window_files.push_back(window_tracks[w].add(compose_window(windows[w].width, windows[w].height, placed), frame));
+        }
+        json variables = json::object();
+        for (const auto& [token, value] : values) {
+            variables[std::to_string(token)] = value_json(value);
+        }
+        samples.push_back({{"frame", frame},
+                           {"time", time_json(flight, frame)},
+                           {"gauges", gauge_files},
+                           {"windows", window_files},
+                           {"values", sample_values(session)},
+                           {"variables", variables}});
+        pictures_written = 0;
+        for (const picture_track& track : gauge_tracks) {
+            pictures_written += track.written();
+        }
+        for (const picture_track& track : window_tracks) {
+            pictures_written += track.written();
+        }
+        progress.show(frame, frames, pictures_written);
+    }
+    session.stop();
+    progress.end();
+
+    json data = layout_json(session);
+    data["panel"] = options.panel.empty() ? "built-in panel.cfg" : options.panel;
+    data["scenario"] = options.scenario.empty() ? "built-in scenario.json" : options.scenario;
+    data["rate"] = flight.rate;
+    data["duration"] = flight.duration;
+    data["frames"] = session.frames_driven();
+    data["every"] = every;
+    data["samples"] = samples;
+    data["timeline"] = timeline_json(flight, session, unheard_writes);
+    data["key_events"] = key_events_json(session);
+    data["named_changes"] = named_changes_json(session);
+    data["named_variables"] = named_variables_json();
+    data["sound"] = sound_json();
+    write_text_file(folder.path() / "report.json", data.dump(1));
+    write_text_file(folder.path() / "index.html", report_page(data));
+    folder.complete();
+
+    fs::path index = fs::path(options.out) / "index.html";
+    std::cout << "report: " << index.generic_string() << " (" << session.frames_driven() << " frames at "
+              << flight.rate << " per second, " << samples.size() << " sampled, " << pictures_written
+              << " pictures)\n";
+    return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,288 @@
+#include "scenario.h"
+
+#include "bench_error.h"
+#include "default_files.h"
+#include "text_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace bench {
+namespace {
+
+using json = nlohmann::json;
+
+// Times within this of a frame's time count as that frame's.
+constexpr double time_tolerance = 1e-9;
+
+class scenario_reader {
+public:
+    explicit scenario_reader(const std::string& file_label) : file_(file_label) {}
+
+    scenario read(std::string_view text)
+    {
+        json document;
+        try {
+            document = json::parse(text.begin(), text.end(), nullptr, true, true);
+        } catch (const json::parse_error& error) {
+            throw bench_error(file_ + ": expected a JSON scenario: " + error.what());
+        }
+        expect_object(document, "", {"rate", "duration", "keyframes", "named", "clicks"});
+        scenario result;
+        if (document.contains("rate")) {
+            result.rate = positive_number(document["rate"], "/rate", "a frame rate above 0 (frames per second)");
+        }
+        double latest = 0;
+        if (document.contains("keyframes")) {
+            read_keyframes(expect_array(document["keyframes"], "/keyframes"), result, latest);
+        }
+        if (document.contains("named")) {
+            read_named(expect_array(document["named"], "/named"), result, latest);
+        }
+        if (document.contains("clicks")) {
+            read_clicks(expect_array(document["clicks"], "/clicks"), result, latest);
+        }
+        result.duration = latest;
+        if (document.contains("duration")) {
+            result.duration = time_value(document["duration"], "/duration");
+        }
+        if (result.duration * result.rate >= max_frames) {
+            fail("/duration", "at most " + std::to_string(max_frames) + " frames at the given rate");
+        }
+        return result;
+    }
+
+private:
+    static constexpr int max_frames = 1'000'000;
+
+    [[noreturn]] void fail(const std::string& path, const std::string& expected, const json* got = nullptr) const
+    {
+        std::string message = file_ + ": " + (path.empty() ? "/" : path) + ": expected " + expected;
+        if (got != nullptr) {
+            message += ", got " + got->dump();
+        }
+        throw bench_error(message);
+    }
+
+    void expect_object(const json& value, const std::string& path, std::initializer_list<const char*> keys) const
+    {
+        if (!value.is_object()) {
+            fail(path, "an object", &value);
+        }
+        for (const auto& [key, member] : value.items()) {
+            if (std::none_of(keys.begin(), keys.end(), [&](const char* known) { return key == known; })) {
+                std::string known_list;
+                for (const char* known : keys) {
+                    known_list += (known_list.empty() ? "" : ", ") + std::string(known);
+                }
+                fail(path + "/" + key, "only the keys " + known_list + " here");
+            }
+        }
+    }
+
+    const json& expect_array(const json& value, const std::string& path) const
+    {
+        if (!value.is_array()) {
+            fail(path, "an array", &value);
+        }
+        return value;
+    }
+
+    const json& member(const json& object, const std::string& path, const char* key) const
+    {
+        if (!object.contains(key)) {
+            fail(path + "/" + key, "a value (it is missing)");
+        }
+        return object[key];
+    }
+
+    double number(const json& value, const std::string& path) const
+    {
+        if (!value.is_number()) {
+            fail(path, "a number", &value);
+        }
+        return value.get<double>();
+    }
+
+    double positive_number(const json& value, const std::string& path, const std::string& what) const
+    {
+        double result = number(value, path);
+        if (!(result > 0)) {
+            fail(path, what, &value);
+        }
+        return result;
+    }
+
+    double time_value(const json& value, const std::string& path) const
+    {
+        double result = number(value, path);
+        if (!(result >= 0) || !std::isfinite(result)) {
+            fail(path, "a time in seconds, 0 or more", &value);
+        }
+        return result;
+    }
+
+    double ordered_time(const json& entry, const std::string& path, double& previous) const
+    {
+        double time = time_value(member(entry, path, "time"), path + "/time");
+        if (time < previous) {
+            fail(path + "/time", "a time not before the previous entry's (" + json(previous).dump() + ")",
+                 &entry["time"]);
+        }
+        previous = time;
+        return time;
+    }
+
+    std::string text(const json& value, const std::string& path) const
+    {
+        if (!value.is_string() || value.get<std::string>().empty()) {
+            fail(path, "a non-empty string", &value);
+        }
+        return value.get<std::string>();
+    }
+
+    int32_t token(const std::string& key, const std::string& path) const
+    {
+        int32_t result = 0;
+        auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), result);
+        if (key.empty() || error != std::errc() || end != key.data() + key.size() || result == 0) {
+            fail(path, "a host variable token (a whole number other than 0) as the key, got \"" + key + "\"");
+        }
+        return result;
+    }
+
+    int32_t pixel(const json& value, const std::string& path) const
+    {
+        if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > 100000) {
+            fail(path, "a gauge pixel (a whole number, 0 or more)", &value);
+        }
+        return static_cast<int32_t>(value.get<int64_t>());
+    }
+
+    void read_keyframes(const json& keyframes, scenario& result, double& latest) const
+    {
+        double previous = 0;
+        for (size_t i = 0; i < keyframes.size(); ++i) {
+            const std::string path = "/keyframes/" + std::to_string(i);
+            const json& keyframe = keyframes[i];
+            expect_object(keyframe, path, {"time", "values", "note"});
+            double time = ordered_time(keyframe, path, previous);
+            const json& values = member(keyframe, path, "values");
+            if (!values.is_object()) {
+                fail(path + "/values", "an object of token: value", &values);
+            }
+            for (const auto& [key, value] : values.items()) {
+                const std::string value_path = path + "/values/" + key;
+                result.tracks[token(key, value_path)].push_back({time, number(value, value_path)});
+            }
+            if (keyframe.contains("note")) {
+                result.notes.push_back({time, text(keyframe["note"], path + "/note")});
+            }
+            latest = std::max(latest, time);
+        }
+    }
+
+    void read_named(const json& writes, scenario& result, double& latest) const
+    {
+        double previous = 0;
+        for (size_t i = 0; i < writes.size(); ++i) {
+            const std::string path = "/named/" + std::to_string(i);
+            const json& write = writes[i];
+            expect_object(write, path, {"time", "name", "value"});
+            double time = ordered_time(write, path, previous);
+            std::string name = text(member(write, path, "name"), path + "/name");
+            const json& value = member(write, path, "value");
+            if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > 0xFFFFFFFFll) {
+                fail(path + "/value", "a 32-bit unsigned whole number", &value);
+            }
+            result.named_writes.push_back({time, name, static_cast<uint32_t>(value.get<int64_t>())});
+            latest = std::max(latest, time);
+        }
+    }
+
+    void read_clicks(const json& clicks, scenario& result, double& latest) const
+    {
+        double previous = 0;
+        for (size_t i = 0; i < clicks.size(); ++i) {
+            const std::string path = "/clicks/" + std::to_string(i);
+            const json& click = clicks[i];
+            expect_object(click, path, {"time", "gauge", "x", "y"});
+            double time = ordered_time(click, path, previous);
+            result.clicks.push_back({time, text(member(click, path, "gauge"), path + "/gauge"),
+                                     pixel(member(click, path, "x"), path + "/x"),
+                                     pixel(member(click, path, "y"), path + "/y"), file_ + ": " + path});
+            latest = std::max(latest, time);
+        }
+    }
+
+    std::string file_;
+};
+
+}  // namespace
+
+double scenario::track_value(const std::vector<scenario_point>& track, double time)
+{
+    if (track.empty()) {
+        return 0;
+    }
+    // The last point at or before `time` starts the segment; at a step (two
+    // points at one time) that is the later point.
+    auto after = std::upper_bound(track.begin(), track.end(), time,
+                                  [](double t, const scenario_point& point) { return t < point.time; });
+    if (after == track.begin()) {
+        return track.front().value;
+    }
+    const scenario_point& from = *(after - 1);
+    if (after == track.end() || from.time == time) {
+        return from.value;
+    }
+    const scenario_point& to = *after;
+    // std::lerp is exact at both ends and on a level stretch, and does not
+    // overflow between values of opposite sign.
+    return std::lerp(from.value, to.value, (time - from.time) / (to.time - from.time));
+}
+
+std::map<int32_t, double> scenario::values_at(double time) const
+{
+    std::map<int32_t, double> values;
+    for (const auto& [token, track] : tracks) {
+        values[token] = track_value(track, time);
+    }
+    return values;
+}
+
+int scenario::frame_count() const
+{
+    return static_cast<int>(std::floor(duration * rate + time_tolerance)) + 1;
+}
+
+int scenario::frame_of(double time) const
+{
+    return std::max(0, static_cast<int>(std::ceil(time * rate - time_tolerance)));
+}
+
+scenario parse_scenario(std::string_view text, const std::string& file_label)
+{
+    return scenario_reader(file_label).read(text);
+}
+
+scenario read_scenario_file(const std::string& path)
+{
+    return parse_scenario(read_text_file(path, "scenario"), path);
+}
+
+std::string_view default_scenario_text()
+{
+    return default_scenario_json;
+}
+
+scenario default_scenario()
+{
+    return parse_scenario(default_scenario_json, "built-in scenario.json");
+}
+
+}  // namespace bench

@@ -1,0 +1,184 @@
+#include "session_json.h"
+
+#include "panel_host.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace bench {
+
+using json = nlohmann::json;
+
+const char* element_kind_name(int32_t kind)
+{
+    switch (kind) {
+    case ELEMENT_TYPE_STATIC_IMAGE: return "static image";
+    case ELEMENT_TYPE_NEEDLE: return "needle";
+    case ELEMENT_TYPE_STRING: return "string";
+    case ELEMENT_TYPE_ICON: return "icon";
+    case ELEMENT_TYPE_MOVING_IMAGE: return "moving image";
+    case ELEMENT_TYPE_SPRITE: return "sprite";
+    default: return "unknown";
+    }
+}
+
+std::string bitmap_id_text(int32_t id)
+{
+    if (id < 0) {
+        return std::to_string(id);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(id));
+    return text;
+}
+
+json value_json(double value)
+{
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    return value;
+}
+
+json element_json(const standin::element_state& element, size_t index)
+{
+    json values = json::array();
+    for (double value : element.values) {
+        values.push_back(value_json(value));
+    }
+    json result = {{"index", index},
+                   {"kind", element_kind_name(element.kind)},
+                   {"bitmap", bitmap_id_text(element.bitmap_id)},
+                   {"values", values},
+                   {"hidden", element.hidden}};
+    if (element.kind == ELEMENT_TYPE_STRING) {
+        result["text"] = element.text;
+        result["text_overran"] = element.text_overran;
+    }
+    return result;
+}
+
+json mouse_areas_json(const standin::gauge_instance& gauge)
+{
+    json areas = json::array();
+    for (const MOUSERECT* record : standin::mouse_records(gauge.header())) {
+        if (record->record_kind != MOUSE_RECORD_CHILD) {
+            continue;
+        }
+        const PIXBOX& box = record->box;
+        bool whole = box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
+        areas.push_back({{"number", areas.size() + 1},
+                         {"box", {box.x, box.y, box.width, box.height}},
+                         {"whole_gauge", whole},
+                         {"cursor", record->cursor},
+                         {"cursor_name", cursor_name(record->cursor)}});
+    }
+    return areas;
+}
+
+namespace {
+
+std::string tooltip_of(const standin::gauge_instance& gauge)
+{
+    for (const MOUSERECT* record : standin::mouse_records(gauge.header())) {
+        if (record->record_kind == MOUSE_RECORD_TOOLTIP && record->action.tooltip_text != nullptr) {
+            return record->action.tooltip_text;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+json gauge_json(const session_gauge& gauge)
+{
+    json elements = json::array();
+    const auto& states = gauge.instance->elements();
+    for (size_t i = 0; i < states.size(); ++i) {
+        elements.push_back(element_json(states[i], i));
+    }
+    std::string tooltip = tooltip_of(*gauge.instance);
+    return {{"name", gauge.name},
+            {"module", gauge.module->file().generic_string()},
+            {"size", {gauge.native_width, gauge.native_height}},
+            {"tooltip", tooltip.empty() ? json(nullptr) : json(tooltip)},
+            {"mouse_areas", mouse_areas_json(*gauge.instance)},
+            {"elements", elements}};
+}
+
+json key_events_json(const panel_session& session)
+{
+    json events = json::array();
+    for (const key_event_entry& entry : session.key_events()) {
+        events.push_back({{"event", entry.event},
+                          {"value", entry.value},
+                          {"gauge", entry.gauge},
+                          {"cause", entry.cause},
+                          {"first_frame", entry.first_frame},
+                          {"last_frame", entry.last_frame},
+                          {"count", entry.count}});
+    }
+    return events;
+}
+
+json named_variables_json()
+{
+    json named = json::array();
+    for (const standin::named_variable& variable : standin::panel_host::get().named_variables()) {
+        named.push_back({{"name", variable.name}, {"type", variable.var_type}, {"value", variable.value}});
+    }
+    return named;
+}
+
+json named_changes_json(const panel_session& session)
+{
+    json changes = json::array();
+    for (const named_change_entry& change : session.named_changes()) {
+        changes.push_back({{"frame", change.frame},
+                           {"name", change.name},
+                           {"before", change.before ? json(*change.before) : json(nullptr)},
+                           {"after", change.after ? json(*change.after) : json(nullptr)},
+                           {"by", change.by}});
+    }
+    return changes;
+}
+
+json click_json(const click_entry& click)
+{
+    const standin::mouse_hit& hit = click.result.hit;
+    json events = json::array();
+    for (const standin::key_event_record& record : click.result.key_events) {
+        events.push_back({{"event", record.key_event}, {"value", record.value}});
+    }
+    json area = nullptr;
+    if (hit.area != nullptr) {
+        const PIXBOX& box = hit.area->box;
+        area = {{"number", hit.area_index + 1}, {"box", {box.x, box.y, box.width, box.height}}};
+    }
+    return {{"gauge", click.gauge},
+            {"frame", click.frame},
+            {"x", click.x},
+            {"y", click.y},
+            {"area", area},
+            {"cursor", hit.cursor},
+            {"cursor_name", cursor_name(hit.cursor)},
+            {"tooltip", hit.tooltip.empty() ? json(nullptr) : json(hit.tooltip)},
+            {"handler_called", hit.area != nullptr && hit.area->action.handler != nullptr},
+            {"handler_result", click.result.handler_result},
+            {"key_events", events}};
+}
+
+json sound_json()
+{
+    gauge_sound_ledger_record ledger = standin::panel_host::sound_ledger();
+    return {{"attached", ledger.attach_count},
+            {"detached", ledger.detach_count},
+            {"play_calls", ledger.play_calls},
+            {"stop_calls", ledger.stop_calls},
+            {"terminate_calls", ledger.terminate_calls}};
+}
+
+}  // namespace bench

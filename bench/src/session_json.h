@@ -1,0 +1,29 @@
+#pragma once
+
+// What `render --json` and `click --json` print, and what the report keeps
+// per frame: for each element of each gauge, in chain order, the values its
+// callbacks returned at the last draw. Values that are not finite are given
+// as the strings "nan", "inf" and "-inf", which JSON numbers cannot hold;
+// every other value is written so that it reads back as the same 64-bit float.
+
+#include "panel_session.h"
+
+#include <nlohmann/json.hpp>
+
+namespace bench {
+
+nlohmann::json value_json(double value);
+nlohmann::json element_json(const standin::element_state& element, size_t index);
+nlohmann::json mouse_areas_json(const standin::gauge_instance& gauge);
+nlohmann::json gauge_json(const session_gauge& gauge);
+nlohmann::json key_events_json(const panel_session& session);
+nlohmann::json named_variables_json();
+nlohmann::json named_changes_json(const panel_session& session);
+nlohmann::json click_json(const click_entry& click);
+nlohmann::json sound_json();
+
+// The element kind's name ("needle").
+const char* element_kind_name(int32_t kind);
+std::string bitmap_id_text(int32_t id);
+
+}  // namespace bench

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// The whole file as text; throws bench_error "path: cannot read the <what>".
+std::string read_text_file(const std::filesystem::path& path, const std::string& what);
+
+// Writes beside the destination first and renames, so that a reader never
+// finds half a file under the final name.
+void write_text_file(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace bench

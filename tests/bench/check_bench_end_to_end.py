@@ -1,0 +1,226 @@
+"""gauge-bench end to end, on the real modules: render and click speak JSON
+with full-precision values, a short run writes a complete report, and every
+refusal names what was wrong and exits non-zero without leaving half a result.
+
+usage: check_bench_end_to_end.py WORK_DIR GAUGES_DIR SOUND_LIBRARY PROGRAM [LAUNCHER]
+"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+
+WORK, GAUGES, SOUND, PROGRAM = sys.argv[1:5]
+LAUNCHER = sys.argv[5:6]
+
+
+def bench(*arguments, expect=0):
+    """Runs gauge-bench in the work folder; returns (stdout, stderr)."""
+    command = LAUNCHER + [PROGRAM] + [str(a) for a in arguments]
+    done = subprocess.run(command, cwd=WORK, capture_output=True, text=True, timeout=600)
+    if expect is not None and done.returncode != expect:
+        raise AssertionError("%s exited %d, expected %d\nstdout:\n%s\nstderr:\n%s" % (
+            " ".join(command), done.returncode, expect, done.stdout[-4000:], done.stderr[-4000:]))
+    return done.stdout, done.stderr, done.returncode
+
+
+def bench_json(*arguments):
+    out, _, _ = bench(*arguments, "--json", "--gauges", GAUGES)
+    return json.loads(out)
+
+
+def single(value):
+    """The 64-bit float a 32-bit float widens to."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def png_size(path):
+    with open(os.path.join(WORK, path), "rb") as picture:
+        head = picture.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG"
+    return struct.unpack(">II", head[16:24])
+
+
+def write(name, text):
+    with open(os.path.join(WORK, name), "w") as out:
+        out.write(text)
+    return name
+
+
+class render_and_click(unittest.TestCase):
+    def test_render_gives_the_vsi_needle_at_full_precision(self):
+        report = bench_json("render", "ZEL2_VSI", "--set", "65=1500", "--out", "pictures")
+        self.assertEqual(report["frames"], 3)
+        self.assertEqual(report["variables"], {"65": 1500})
+        (gauge,) = report["gauges"]
+        self.assertEqual(gauge["name"], "ZEL2_VSI")
+        self.assertEqual([e["kind"] for e in gauge["elements"]], ["static image", "needle"])
+        self.assertEqual(gauge["elements"][0]["values"], [])
+        needle = gauge["elements"][1]
+        # 1500 x 0.7874 narrowed to 32 bits: 1181.0999755859375, not 1181.1.
+        self.assertEqual(needle["values"], [single(1500 * 0.7874)])
+        self.assertNotEqual(needle["values"][0], 1500 * 0.7874)
+        self.assertFalse(needle["hidden"])
+        self.assertEqual(gauge["tooltip"], "Vertical Speed")
+        self.assertEqual(gauge["mouse_areas"], [{"number": 1, "box": [0, 0, 0, 0], "whole_gauge": True,
+                                                 "cursor": 5, "cursor_name": "hand"}])
+        self.assertEqual(report["key_events"], [])
+        self.assertEqual(png_size(gauge["picture"]), (248, 248))
+
+    def test_frames_and_the_one_call_lag_of_the_angle_of_attack(self):
+        first = bench_json("render", "ZEL2_AOA", "--set", "349=26267", "--frames", "1", "--no-pictures")
+        later = bench_json("render", "ZEL2_AOA", "--set", "349=26267", "--frames", "2", "--no-pictures")
+        self.assertEqual(first["frames"], 1)
+        self.assertEqual(first["gauges"][0]["elements"][1]["values"], [0.0], "the first call hands over the reset word")
+        self.assertEqual(later["gauges"][0]["elements"][1]["values"], [20.0])
+
+    def test_render_shows_strings_with_their_text_and_hide_bit(self):
+        report = bench_json("render", "ZEL2_RMI", "--set", "854=359.7", "--set", "31=-1", "--no-pictures")
+        elements = report["gauges"][0]["elements"]
+        course, miles, flag = elements[2], elements[6], elements[7]
+        self.assertEqual((course["kind"], course["text"], course["hidden"]), ("string", "360", False))
+        self.assertEqual((miles["text"], miles["hidden"]), ("-1.0", True))
+        self.assertEqual(flag["values"], [1.0], "the flag shows from the second call on")
+        self.assertFalse(course["text_overran"])
+
+    def test_click_reports_area_cursor_tooltip_and_no_event_on_a_gauge_wide_area(self):
+        report = bench_json("click", "ZEL2_VSI", 10, 20, "--set", "65=1500")
+        click = report["click"]
+        self.assertEqual(click["area"], {"number": 1, "box": [0, 0, 0, 0]})
+        self.assertEqual((click["cursor"], click["cursor_name"], click["tooltip"]), (5, "hand", "Vertical Speed"))
+        self.assertEqual((click["key_events"], click["handler_result"]), ([], 0))
+        self.assertEqual((report["frames_before_click"], report["frames"]), (3, 4))
+        self.assertEqual(report["gauges"][0]["elements"][1]["values"], [single(1500 * 0.7874)])
+
+    def test_click_on_the_course_knob_sends_its_key_event(self):
+        report = bench_json("click", "ZEL2_RMI", 282, 266)
+        click = report["click"]
+        self.assertEqual(click["area"]["number"], 2)
+        self.assertEqual((click["cursor_name"], click["tooltip"]), ("up arrow", "Autopilot Heading Selector"))
+        self.assertEqual(click["key_events"], [{"event": 65663, "value": 0}])
+        self.assertEqual([(e["event"], e["cause"]) for e in report["key_events"]], [(65663, "click on area 2")])
+
+    def test_click_outside_every_area_calls_nothing(self):
+        click = bench_json("click", "ZEL2_RMI", 150, 100)["click"]
+        self.assertEqual((click["area"], click["cursor"], click["tooltip"], click["handler_called"]),
+                         (None, -1, None, False))
+
+    def test_gear_handle_click_sends_the_gear_event_and_shows_at_the_next_draw(self):
+        report = bench_json("click", "ZEL2_Landing_Gear", 90, 330, "--set", "331=16383", "--set", "60=0")
+        self.assertEqual(report["click"]["key_events"], [{"event": 65570, "value": 0}])
+        handle = report["gauges"][0]["elements"][4]
+        self.assertEqual(handle["values"], [0.0], "the handle drawn up right after the click")
+
+    def test_the_collective_grip_shown_by_another_party_and_hidden_by_a_click(self):
+        shown = bench_json("render", "ZEL2_Collective", "--named", "collextive=1", "--no-pictures")
+        self.assertEqual(shown["gauges"][0]["elements"][1]["values"], [1.0])
+        self.assertEqual(shown["named_variables"], [{"name": "collextive", "type": 19, "value": 1}])
+        hidden = bench_json("click", "ZEL2_Collective", 80, 100, "--named", "collextive=1")
+        self.assertEqual(hidden["click"]["tooltip"], "Hide collective")
+        self.assertEqual(hidden["gauges"][0]["elements"][1]["values"], [0.0])
+        self.assertEqual(hidden["named_variables"][0]["value"], 0)
+
+    def test_render_and_click_work_on_every_module(self):
+        for module in sorted(os.listdir(GAUGES)):
+            if not module.endswith(".gau"):
+                continue
+            name = module[:-4]
+            with self.subTest(module=name):
+                report = bench_json("render", os.path.join(GAUGES, module), "--out", "every")
+                (gauge,) = report["gauges"]
+                self.assertEqual(gauge["name"], name)
+                self.assertEqual(png_size(gauge["picture"]), tuple(gauge["size"]))
+                click = bench_json("click", name, 0, 0)["click"]
+                self.assertEqual(click["gauge"], name)
+
+
+class run_report(unittest.TestCase):
+    def test_a_two_second_run_writes_the_whole_report(self):
+        panel = write("two.cfg", "[Window00]\nsize=700,400\n"
+                      "gauge00=ZEL2_VSI!ZEL2_VSI, 0, 0, 200, 200\n"
+                      "gauge01=ZEL2_RMI!ZEL2_RMI, 220, 0, 303\n"
+                      "gauge02=ZEL2_Collective!ZEL2_Collective, 540, 0\n")
+        scenario = write("two.json", json.dumps({
+            "rate": 18, "duration": 2,
+            "keyframes": [{"time": 0, "values": {"65": 0, "84": 90}, "note": "start"},
+                          {"time": 2, "values": {"65": 3000, "84": 100}}],
+            "named": [{"time": 0.5, "name": "collextive", "value": 1}],
+            "clicks": [{"time": 1, "gauge": "ZEL2_RMI", "x": 44, "y": 266},
+                       {"time": 1.5, "gauge": "ZEL2_Collective", "x": 80, "y": 100}]}))
+        out, err, _ = bench("run", "--panel", panel, "--scenario", scenario, "--out", "report", "--every", 6,
+                            "--gauges", GAUGES)
+        self.assertIn("report: report/index.html (37 frames", out)
+        self.assertIn("frame 37 of 37 (100%)", err, "the progress line")
+        self.assertFalse(os.path.exists(os.path.join(WORK, "report.part")))
+        with open(os.path.join(WORK, "report", "report.json")) as data:
+            report = json.load(data)
+        with open(os.path.join(WORK, "report", "index.html")) as page:
+            self.assertIn('"samples":', page.read(), "the page carries its data")
+        self.assertEqual(report["frames"], 37)
+        self.assertEqual([s["frame"] for s in report["samples"]], [0, 6, 12, 18, 24, 30, 36])
+        for sample in report["samples"]:
+            for picture in sample["gauges"] + sample["windows"]:
+                png_size(os.path.join("report", picture))
+        self.assertEqual(png_size(os.path.join("report", report["samples"][0]["windows"][0])), (700, 400))
+        self.assertEqual([g["place"] for g in report["gauges"]], [[0, 0, 200, 200], [220, 0, 303, 296],
+                                                                  [540, 0, 148, 274]])
+        last = report["samples"][-1]
+        self.assertEqual(last["values"][0][1]["v"], [single(3000 * 0.7874)])
+        kinds = [(entry["frame"], entry["kind"]) for entry in report["timeline"]]
+        self.assertIn((0, "note"), kinds)
+        self.assertIn((18, "click"), kinds)
+        events = [(e["event"], e["gauge"], e["first_frame"]) for e in report["key_events"]]
+        self.assertEqual(events, [(65879, "ZEL2_RMI", 18)])
+        changes = [(c["frame"], c["before"], c["after"], c["by"]) for c in report["named_changes"]]
+        self.assertEqual(changes, [(0, None, 0, "gauge ZEL2_Collective"), (9, 0, 1, "scenario"),
+                                   (27, 1, 0, "click on ZEL2_Collective"), (36, 0, None, "gauge ZEL2_Collective")])
+
+
+class refusals(unittest.TestCase):
+    def refused(self, *arguments, message):
+        _, err, status = bench(*arguments, "--gauges", GAUGES, expect=None)
+        self.assertNotEqual(status, 0, "exit status")
+        self.assertIn(message, err)
+        return err
+
+    def test_missing_module(self):
+        self.refused("render", "ZEL2_Nothing", message="ZEL2_Nothing.gau: no such module file")
+
+    def test_library_without_the_two_exports(self):
+        shutil.copy(SOUND, os.path.join(WORK, "NotAGauge.gau"))
+        self.refused("render", "NotAGauge.gau",
+                     message="not a gauge module: it must export the data symbols Linkage and ImportTable")
+
+    def test_malformed_panel_line(self):
+        panel = write("bad.cfg", "[Window00]\nsize=100,100\ngauge00=ZEL2_VSI!ZEL2_VSI, q, 0\n")
+        self.refused("render", panel, "--out", "bad-pictures", message="bad.cfg:3: expected a whole number for x, got 'q'")
+        self.assertFalse(os.path.exists(os.path.join(WORK, "bad-pictures")))
+
+    def test_unknown_gauge_name_in_a_panel(self):
+        panel = write("wrong.cfg", "[Window00]\nsize=100,100\ngauge00=ZEL2_VSI!ZEL2_VXI, 0, 0\n")
+        self.refused("render", panel, message="wrong.cfg:3: unknown gauge name 'ZEL2_VXI'")
+
+    def test_malformed_scenario_entry_leaves_no_report(self):
+        scenario = write("bad.json", '{"keyframes": [{"time": 0, "values": {"65": "up"}}]}')
+        self.refused("run", "--scenario", scenario, "--out", "bad-report",
+                     message="bad.json: /keyframes/0/values/65: expected a number, got \"up\"")
+        self.assertFalse(os.path.exists(os.path.join(WORK, "bad-report")))
+        self.assertFalse(os.path.exists(os.path.join(WORK, "bad-report.part")))
+
+    def test_scenario_click_on_an_unknown_gauge(self):
+        scenario = write("click.json", '{"clicks": [{"time": 0, "gauge": "ZEL2_Radar", "x": 1, "y": 1}]}')
+        self.refused("run", "--scenario", scenario, "--out", "click-report",
+                     message="click.json: /clicks/0/gauge: unknown gauge name 'ZEL2_Radar'")
+
+    def test_click_needs_a_pixel_of_the_gauge(self):
+        self.refused("click", "ZEL2_VSI", 248, 0, message="expected a pixel of ZEL2_VSI, x from 0 to 247")
+
+    def test_malformed_value(self):
+        self.refused("render", "ZEL2_VSI", "--set", "65=fast", message="--set 65=fast: expected TOKEN=VALUE")
+
+
+if __name__ == "__main__":
+    os.makedirs(WORK, exist_ok=True)
+    unittest.main(argv=sys.argv[:1], verbosity=2)

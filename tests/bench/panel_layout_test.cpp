@@ -1,0 +1,141 @@
+// The panel.cfg reader: what it takes from good layouts, and the file:line
+// message it gives for every kind of malformed line.
+#include "bench_error.h"
+#include "panel_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using bench::panel_layout;
+
+namespace {
+
+panel_layout parse(const std::string& text)
+{
+    return bench::parse_panel_layout(text, "test.cfg");
+}
+
+TEST(panel_layout, reads_windows_gauges_and_their_places)
+{
+    panel_layout layout = parse(
+        "[Window Titles]\n"
+        "Window00=Main\n"
+        "\n"
+        "[Window00]\n"
+        "size=640,480\n"
+        "position=0   // ignored, as every key but size and gaugeNN\n"
+        "gauge00=ZEL2_VSI!ZEL2_VSI, 10, 20, 200, 180\n"
+        "gauge01=ZEL2_RMI!ZEL2_RMI, -5, 0, 150\n"
+        "gauge02=ZEL2_Clock!ZEL2_Clock,1,2\n"
+        "[Window01]\n"
+        "size_mm=300,200\n"
+        "gauge00=ZEL2_Compass!ZEL2_Compass, 0, 0\n");
+    ASSERT_EQ(layout.windows.size(), 2u);
+    const auto& main = layout.windows[0];
+    EXPECT_EQ(main.section, "Window00");
+    EXPECT_EQ(main.width, 640);
+    EXPECT_EQ(main.height, 480);
+    ASSERT_EQ(main.gauges.size(), 3u);
+    EXPECT_EQ(main.gauges[0].module_name, "ZEL2_VSI");
+    EXPECT_EQ(main.gauges[0].gauge_name, "ZEL2_VSI");
+    EXPECT_EQ(main.gauges[0].x, 10);
+    EXPECT_EQ(main.gauges[0].y, 20);
+    EXPECT_EQ(main.gauges[0].width, 200);
+    EXPECT_EQ(main.gauges[0].height, 180);
+    EXPECT_EQ(main.gauges[0].source, "test.cfg:7");
+    EXPECT_EQ(main.gauges[1].x, -5);
+    EXPECT_EQ(main.gauges[1].width, 150);
+    EXPECT_FALSE(main.gauges[1].height.has_value()) << "width alone keeps the gauge's proportions";
+    EXPECT_FALSE(main.gauges[2].width.has_value()) << "no size: the gauge's own";
+    EXPECT_EQ(layout.windows[1].width, 300) << "size_mm stands in for a missing size";
+    EXPECT_EQ(layout.all_gauges().size(), 4u);
+}
+
+TEST(panel_layout, takes_any_case_carriage_returns_and_semicolon_comments)
+{
+    panel_layout layout = parse("; a comment\r\n[WINDOW00]\r\nSIZE = 100 , 50\r\nGauge07 = A!B , 1 , 2 ; trailing\r\n");
+    ASSERT_EQ(layout.windows.size(), 1u);
+    EXPECT_EQ(layout.windows[0].width, 100);
+    ASSERT_EQ(layout.windows[0].gauges.size(), 1u);
+    EXPECT_EQ(layout.windows[0].gauges[0].module_name, "A");
+    EXPECT_EQ(layout.windows[0].gauges[0].gauge_name, "B");
+    EXPECT_EQ(layout.windows[0].gauges[0].y, 2);
+}
+
+struct bad_layout {
+    std::string name;
+    std::string text;
+    std::string message;
+};
+
+class malformed_layout : public ::testing::TestWithParam<bad_layout> {};
+
+TEST_P(malformed_layout, is_refused_with_file_line_and_what_was_expected)
+{
+    try {
+        parse(GetParam().text);
+        FAIL() << "accepted";
+    } catch (const bench::bench_error& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+const std::string form = "(gaugeNN=module!gauge, x, y[, w[, h]])";
+const std::string head = "[Window00]\nsize=100,100\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    lines, malformed_layout,
+    ::testing::Values(
+        bad_layout{"no_bang", head + "gauge00=ZEL2_VSI, 1, 2\n",
+                   "test.cfg:3: expected module!gauge before the first comma " + form + ", got 'ZEL2_VSI'"},
+        bad_layout{"empty_module", head + "gauge00=!ZEL2_VSI, 1, 2\n",
+                   "test.cfg:3: expected module!gauge before the first comma " + form + ", got '!ZEL2_VSI'"},
+        bad_layout{"empty_gauge", head + "gauge00=ZEL2_VSI!, 1, 2\n",
+                   "test.cfg:3: expected module!gauge before the first comma " + form + ", got 'ZEL2_VSI!'"},
+        bad_layout{"no_y", head + "gauge00=A!B, 1\n", "test.cfg:3: expected x and y after the gauge name " + form},
+        bad_layout{"six_fields", head + "gauge00=A!B, 1, 2, 3, 4, 5\n",
+                   "test.cfg:3: expected at most x, y, w and h after the gauge name " + form + ", got 5 numbers"},
+        bad_layout{"word_for_x", head + "gauge00=A!B, left, 2\n", "test.cfg:3: expected a whole number for x, got 'left'"},
+        bad_layout{"empty_y", head + "gauge00=A!B, 1, , 3\n", "test.cfg:3: expected a whole number for y, got ''"},
+        bad_layout{"fraction_w", head + "gauge00=A!B, 1, 2, 3.5\n",
+                   "test.cfg:3: expected a whole number for w (width), got '3.5'"},
+        bad_layout{"zero_w", head + "gauge00=A!B, 1, 2, 0\n", "test.cfg:3: expected a positive w (width), got 0"},
+        bad_layout{"negative_h", head + "gauge00=A!B, 1, 2, 3, -4\n",
+                   "test.cfg:3: expected a positive h (height), got -4"},
+        bad_layout{"one_size", "[Window00]\nsize=100\ngauge00=A!B, 1, 2\n",
+                   "test.cfg:2: expected size=width,height in pixels (two positive whole numbers), got '100'"},
+        bad_layout{"zero_size", "[Window00]\nsize=0,10\ngauge00=A!B, 1, 2\n",
+                   "test.cfg:2: expected size=width,height in pixels (two positive whole numbers), got '0,10'"},
+        bad_layout{"open_section", "[Window00\nsize=1,1\n",
+                   "test.cfg:1: expected a section header such as [Window00], got '[Window00'"},
+        bad_layout{"key_before_section", "size=1,1\n[Window00]\n",
+                   "test.cfg:1: expected a [section] header before 'size=1,1'"},
+        bad_layout{"no_equals", head + "gauge00 A!B, 1, 2\n", "test.cfg:3: expected key=value, got 'gauge00 A!B, 1, 2'"},
+        bad_layout{"no_window_size", "\n[Window00]\ngauge00=A!B, 1, 2\n",
+                   "test.cfg:2: expected a size=width,height line in [Window00]"},
+        bad_layout{"same_number_twice", head + "gauge00=A!B, 1, 2\ngauge00=C!D, 3, 4\n",
+                   "test.cfg:4: expected each gauge number once in [Window00], but gauge00 is already given at line 3"},
+        bad_layout{"no_gauges", "[Window Titles]\nWindow00=Main\n",
+                   "test.cfg: expected a [WindowNN] section with at least one gaugeNN= line"}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(panel_layout, default_panel_holds_the_fourteen_gauges_once_each)
+{
+    panel_layout layout = bench::default_panel_layout();
+    std::set<std::string> names;
+    for (const auto* gauge : layout.all_gauges()) {
+        EXPECT_EQ(gauge->module_name, gauge->gauge_name);
+        names.insert(gauge->gauge_name);
+        const auto& window = layout.windows[0];
+        EXPECT_GE(gauge->x, 0);
+        EXPECT_LE(gauge->x + *gauge->width, window.width) << gauge->gauge_name << " lies inside the window";
+        EXPECT_LE(gauge->y + *gauge->height, window.height) << gauge->gauge_name << " lies inside the window";
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"ZEL2_VSI", "ZEL2_Altimeter", "ZEL2_AOA", "ZEL2_G_Meter", "ZEL2_RMI",
+                                            "ZEL2_Compass", "ZEL2_Clock", "ZEL2_Thrust_L", "ZEL2_Thrust_R", "ZEL2_EGT_L",
+                                            "ZEL2_EGT_R", "ZEL3_Fuel_L_R", "ZEL2_Landing_Gear", "ZEL2_Collective"}));
+    EXPECT_EQ(layout.all_gauges().size(), 14u);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Values given on the command line.
+#include "bench_error.h"
+#include "value_assignments.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct good_variable {
+    std::string text;
+    int32_t token;
+    double value;
+};
+
+class variable_assignment : public ::testing::TestWithParam<good_variable> {};
+
+TEST_P(variable_assignment, reads_token_and_value)
+{
+    bench::variable_assignment assignment = bench::parse_variable_assignment(GetParam().text);
+    EXPECT_EQ(assignment.token, GetParam().token);
+    if (std::isnan(GetParam().value)) {
+        EXPECT_TRUE(std::isnan(assignment.value));
+    } else {
+        EXPECT_EQ(assignment.value, GetParam().value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(texts, variable_assignment,
+                         ::testing::Values(good_variable{"65=1500", 65, 1500}, good_variable{"76=30.015", 76, 30.015},
+                                           good_variable{"31=-1", 31, -1}, good_variable{"74=nan", 74, NAN},
+                                           good_variable{"74=-inf", 74, -INFINITY},
+                                           good_variable{"74=1e-310", 74, 1e-310},
+                                           good_variable{"5=0.1", 5, 0.1}));
+
+class bad_variable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(bad_variable, is_refused_naming_the_text_and_the_form)
+{
+    try {
+        bench::parse_variable_assignment(GetParam());
+        FAIL() << "accepted";
+    } catch (const bench::bench_error& error) {
+        EXPECT_EQ(std::string(error.what()), "--set " + GetParam() +
+                                                 ": expected TOKEN=VALUE, a host variable token (a whole number "
+                                                 "other than 0) and a number, as in 65=1500");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(texts, bad_variable,
+                         ::testing::Values("65", "=5", "65=", "0=1", "vs=1", "65=1.5.3", "65=1e999", "65=12 ", "6 5=1"));
+
+TEST(named_assignment, reads_name_and_unsigned_word)
+{
+    auto assignment = bench::parse_named_assignment("collextive=4294967295");
+    EXPECT_EQ(assignment.name, "collextive");
+    EXPECT_EQ(assignment.value, 4294967295u);
+}
+
+class bad_named : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(bad_named, is_refused_naming_the_text_and_the_form)
+{
+    try {
+        bench::parse_named_assignment(GetParam());
+        FAIL() << "accepted";
+    } catch (const bench::bench_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "--named " + GetParam() + ": expected NAME=VALUE with a 32-bit unsigned whole number, as in collextive=1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(texts, bad_named,
+                         ::testing::Values("collextive", "=1", "collextive=-1", "collextive=4294967296",
+                                           "collextive=1.5", "collextive="));
+
+}  // namespace
