@@ -1,7 +1,10 @@
 # add_gauge_module(<gauge name> SOURCES <files> BITMAPS <id>:<w>x<h>:<depth>...
-#                  [FILE_VERSION <text>] [DEFINITIONS <defs>] [FIXTURE])
+#                  [FILE_VERSION <text>] [DEFINITIONS <defs>] [FIXTURE]
+#                  [DEF_FILE <file>] [MAP_FILE <file>])
 #
 # FIXTURE builds a test-only module into <build>/fixtures, outside dist/.
+# DEF_FILE (win32) and MAP_FILE (native) replace the frame's export lists, so
+# that a fixture can show a module exporting the wrong symbols.
 #
 # One gauge module from the frame and one instrument definition: a PE32 DLL
 # named <gauge name>.gau exporting only Linkage and ImportTable, with its
@@ -10,9 +13,15 @@
 include(GaugeBitmaps)
 
 function(add_gauge_module gauge_name)
-    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "FIXTURE" "FILE_VERSION" "SOURCES;BITMAPS;DEFINITIONS")
+    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "FIXTURE" "FILE_VERSION;DEF_FILE;MAP_FILE" "SOURCES;BITMAPS;DEFINITIONS")
     if(NOT GAUGE_FILE_VERSION)
         set(GAUGE_FILE_VERSION "1.0")
+    endif()
+    if(NOT GAUGE_DEF_FILE)
+        set(GAUGE_DEF_FILE ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.def)
+    endif()
+    if(NOT GAUGE_MAP_FILE)
+        set(GAUGE_MAP_FILE ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.map)
     endif()
 
     add_library(${gauge_name} SHARED ${GAUGE_SOURCES} $<TARGET_OBJECTS:gauge_frame>)
@@ -36,19 +45,28 @@ function(add_gauge_module gauge_name)
     set(bitmap_files)
     set(bitmap_lines)
     set(bitmap_table)
+    set(bitmap_options ALL_BITMAPS ${GAUGE_BITMAPS})
+    if(GAUGE_FIXTURE)
+        list(APPEND bitmap_options FIXTURE)
+    endif()
     foreach(spec IN LISTS GAUGE_BITMAPS)
         if(NOT spec MATCHES "^(0x[0-9A-Fa-f]+):([0-9]+)x([0-9]+):([0-9]+)$")
             message(FATAL_ERROR "${gauge_name}: bitmap '${spec}' is not <id>:<width>x<height>:<depth>")
         endif()
         set(id ${CMAKE_MATCH_1})
         set(file ${bitmap_dir}/${id}.bmp)
-        gauge_bitmap_command(${gauge_name} ${id} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${file})
+        gauge_bitmap_command(${gauge_name} ${id} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${file} ${bitmap_options})
         list(APPEND bitmap_files ${file})
         string(APPEND bitmap_lines "${id} BITMAP \"${file}\"\n")
         list(APPEND bitmap_table "${id}:${CMAKE_MATCH_2}x${CMAKE_MATCH_3}:${CMAKE_MATCH_4}")
     endforeach()
-    add_custom_target(${gauge_name}_bitmaps DEPENDS ${bitmap_files})
-    add_dependencies(${gauge_name} ${gauge_name}_bitmaps)
+    if(WIN32)
+        add_custom_target(${gauge_name}_bitmaps DEPENDS ${bitmap_files})
+        add_dependencies(${gauge_name} ${gauge_name}_bitmaps)
+    else()
+        # Natively the bitmaps are drawn from the built module, so they follow it.
+        add_custom_target(${gauge_name}_bitmaps ALL DEPENDS ${bitmap_files})
+    endif()
 
     if(WIN32)
         set(GAUGE_BITMAP_LINES "${bitmap_lines}")
@@ -57,8 +75,8 @@ function(add_gauge_module gauge_name)
         target_sources(${gauge_name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${gauge_name}.rc)
         set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${gauge_name}.rc PROPERTIES OBJECT_DEPENDS "${bitmap_files}")
         # Stripped: a module carries its code, records and resources, nothing else.
-        target_link_options(${gauge_name} PRIVATE ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.def -s)
-        set_property(TARGET ${gauge_name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.def)
+        target_link_options(${gauge_name} PRIVATE ${GAUGE_DEF_FILE} -s)
+        set_property(TARGET ${gauge_name} APPEND PROPERTY LINK_DEPENDS ${GAUGE_DEF_FILE})
     endif()
     if(WIN32 AND NOT GAUGE_FIXTURE)
         # The finished modules, together, where panel builders pick them up.
@@ -68,8 +86,8 @@ function(add_gauge_module gauge_name)
             VERBATIM)
     endif()
     if(NOT WIN32)
-        target_link_options(${gauge_name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.map)
-        set_property(TARGET ${gauge_name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/gauge_frame/gauge_module.map)
+        target_link_options(${gauge_name} PRIVATE -Wl,--version-script=${GAUGE_MAP_FILE})
+        set_property(TARGET ${gauge_name} APPEND PROPERTY LINK_DEPENDS ${GAUGE_MAP_FILE})
     endif()
 
     if(GAUGE_FIXTURE)

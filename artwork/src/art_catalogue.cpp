@@ -1,0 +1,69 @@
+#include "art_catalogue.h"
+
+#include "art/gauge_art.h"
+#include "art_error.h"
+#include "bitmap_file.h"
+
+#include <map>
+
+namespace art {
+
+int art_request::chain_index() const
+{
+    const auto& chain = gauge.chain();
+    const ELEMENT_HEADER* wanted = &element();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (chain[i] == wanted) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+gauge_painter painter_for(const std::string& gauge_name)
+{
+    static const std::map<std::string, gauge_painter> painters = {
+        {"ZEL2_VSI", paint_vsi},
+        {"ZEL2_Altimeter", paint_altimeter},
+        {"ZEL2_AOA", paint_aoa},
+        {"ZEL2_G_Meter", paint_g_meter},
+        {"ZEL2_RMI", paint_rmi},
+        {"ZEL2_Compass", paint_compass},
+        {"ZEL2_Clock", paint_clock},
+        {"ZEL2_Thrust_L", paint_thrust},
+        {"ZEL2_Thrust_R", paint_thrust},
+        {"ZEL2_EGT_L", paint_egt},
+        {"ZEL2_EGT_R", paint_egt},
+        {"ZEL3_Fuel_L_R", paint_fuel},
+        {"ZEL2_Landing_Gear", paint_landing_gear},
+        {"ZEL2_Collective", paint_collective},
+    };
+    auto found = painters.find(gauge_name);
+    if (found == painters.end()) {
+        throw art_error("no artwork is drawn for the gauge " + gauge_name);
+    }
+    return found->second;
+}
+
+std::vector<uint8_t> draw_bitmap(const art_request& request)
+{
+    bitmap_art drawn = painter_for(request.gauge.gauge_name())(request);
+    if (drawn.picture.width() != request.shape.width || drawn.picture.height() != request.shape.height) {
+        throw art_error(request.gauge.gauge_name() + ": the art for bitmap " + std::to_string(request.id) + " came out " +
+                        std::to_string(drawn.picture.width()) + " x " + std::to_string(drawn.picture.height()) +
+                        ", expected " + std::to_string(request.shape.width) + " x " + std::to_string(request.shape.height));
+    }
+    const flat_image flat = drawn.picture.flatten(drawn.rules);
+    switch (request.shape.depth) {
+    case 8:
+        return encode_bmp_8(reduce_to_palette(flat, drawn.palette_colours));
+    case 16:
+        return encode_bmp_16(flat);
+    case 24:
+        return encode_bmp_24(flat);
+    default:
+        throw art_error("depth " + std::to_string(request.shape.depth) + " is not 8, 16 or 24");
+    }
+}
+
+}  // namespace art

@@ -1,0 +1,149 @@
+#include "gauge_tables.h"
+
+#include "art_error.h"
+#include "gauge_instance.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace art {
+namespace {
+
+std::string hex_id(int32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(id));
+    return text;
+}
+
+// The bitmap ids an element shows, first to last.
+std::vector<int32_t> ids_shown(const ELEMENT_HEADER& element)
+{
+    switch (element.kind) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+    case ELEMENT_TYPE_NEEDLE:
+        return {element.bitmap_id};
+    case ELEMENT_TYPE_MOVING_IMAGE:
+    case ELEMENT_TYPE_SPRITE:
+        return {element.bitmap_id, element.bitmap_id + 1};
+    case ELEMENT_TYPE_ICON: {
+        const auto& icon = reinterpret_cast<const ELEMENT_ICON&>(element);
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < icon.icon_count; ++i) {
+            ids.push_back(element.bitmap_id + i);
+        }
+        return ids;
+    }
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+int32_t parse_bitmap_id(const std::string& text)
+{
+    static const std::regex pattern("0[xX][0-9A-Fa-f]+");
+    if (!std::regex_match(text, pattern)) {
+        throw art_error("bitmap id '" + text + "' is not a hexadecimal number like 0x1300");
+    }
+    return static_cast<int32_t>(std::stol(text, nullptr, 16));
+}
+
+std::map<int32_t, bitmap_shape> parse_bitmap_table(const std::vector<std::string>& entries)
+{
+    static const std::regex pattern("(0[xX][0-9A-Fa-f]+):([0-9]+)x([0-9]+):([0-9]+)");
+    std::map<int32_t, bitmap_shape> table;
+    for (const std::string& entry : entries) {
+        std::smatch match;
+        if (!std::regex_match(entry, match, pattern)) {
+            throw art_error("bitmap '" + entry + "' is not <id>:<width>x<height>:<depth>, like 0x1300:248x248:8");
+        }
+        const bitmap_shape shape{std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+        if (shape.depth != 8 && shape.depth != 16 && shape.depth != 24) {
+            throw art_error("bitmap '" + entry + "': depth " + std::to_string(shape.depth) + " is not 8, 16 or 24");
+        }
+        if (shape.width <= 0 || shape.height <= 0) {
+            throw art_error("bitmap '" + entry + "' has no pixels");
+        }
+        if (!table.emplace(parse_bitmap_id(match[1]), shape).second) {
+            throw art_error("bitmap " + std::string(match[1]) + " is listed twice");
+        }
+    }
+    return table;
+}
+
+gauge_tables::gauge_tables(const std::string& module_file, std::map<int32_t, bitmap_shape> bitmaps)
+    : module_(std::make_unique<standin::gauge_module>(module_file)), bitmaps_(std::move(bitmaps))
+{
+    gauge_name_ = module_->gauge_name();
+    chain_ = standin::element_chain(module_->header());
+    if (chain_.empty()) {
+        throw art_error(module_file + ": the gauge " + gauge_name_ + " has no elements");
+    }
+}
+
+const ELEMENT_HEADER& gauge_tables::element_showing(int32_t id) const
+{
+    for (const ELEMENT_HEADER* element : chain_) {
+        for (int32_t shown : ids_shown(*element)) {
+            if (shown == id) {
+                return *element;
+            }
+        }
+    }
+    throw art_error(gauge_name_ + ": no element shows bitmap " + hex_id(id));
+}
+
+const ELEMENT_HEADER& gauge_tables::checked_kind(const ELEMENT_HEADER& element, int32_t kind) const
+{
+    if (element.kind != kind) {
+        throw art_error(gauge_name_ + ": bitmap " + hex_id(element.bitmap_id) + " belongs to an element of kind " +
+                        std::to_string(element.kind) + ", expected kind " + std::to_string(kind));
+    }
+    return element;
+}
+
+const ELEMENT_HEADER& gauge_tables::nth_element(int32_t kind, int n) const
+{
+    int seen = 0;
+    for (const ELEMENT_HEADER* element : chain_) {
+        if (element->kind == kind && seen++ == n) {
+            return *element;
+        }
+    }
+    throw art_error(gauge_name_ + ": the chain has no element " + std::to_string(n) + " of kind " + std::to_string(kind));
+}
+
+std::vector<const ELEMENT_NEEDLE*> gauge_tables::needles() const
+{
+    std::vector<const ELEMENT_NEEDLE*> found;
+    for (const ELEMENT_HEADER* element : chain_) {
+        if (element->kind == ELEMENT_TYPE_NEEDLE) {
+            found.push_back(reinterpret_cast<const ELEMENT_NEEDLE*>(element));
+        }
+    }
+    return found;
+}
+
+bitmap_shape gauge_tables::shape(int32_t id) const
+{
+    auto found = bitmaps_.find(id);
+    if (found == bitmaps_.end()) {
+        throw art_error(gauge_name_ + ": bitmap " + hex_id(id) + " is not in the module's bitmap table");
+    }
+    return found->second;
+}
+
+std::vector<const MOUSERECT*> gauge_tables::mouse_areas() const
+{
+    std::vector<const MOUSERECT*> areas;
+    for (const MOUSERECT* record : standin::mouse_records(module_->header())) {
+        if (record->record_kind == MOUSE_RECORD_CHILD) {
+            areas.push_back(record);
+        }
+    }
+    return areas;
+}
+
+}  // namespace art

@@ -1,0 +1,103 @@
+// gauge-art: draws the bitmaps of the gauge modules.
+//
+//   gauge-art draw --module ZEL2_VSI.gau --bitmaps 0x1300:248x248:8,0x1400:100x17:8
+//                  --id 0x1300 --output 0x1300.bmp [--caption "Thrust left"]
+//   gauge-art preview --input 0x1300.bmp --output face.png [--scale 2]
+//
+// The module is loaded as the host loads it, so that the art is placed from
+// the module's own element chain, calibration tables, ranges and mouse list.
+
+#include "art_catalogue.h"
+#include "art_error.h"
+#include "bitmap_file.h"
+#include "dial_kit.h"
+#include "host_error.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> split_list(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty()) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+void draw(const std::string& module, const std::string& bitmaps, const std::string& id_text, const std::string& output,
+          const std::string& caption)
+{
+    art::gauge_tables gauge(module, art::parse_bitmap_table(split_list(bitmaps)));
+    const int32_t id = art::parse_bitmap_id(id_text);
+    const art::art_request request{gauge, id, gauge.shape(id), caption};
+    art::write_file_whole(output, art::draw_bitmap(request));
+}
+
+// The bitmap laid over the panel's grey, transparent pixels showing it, for
+// looking at the art outside a gauge.
+void preview(const std::string& input, const std::string& output, int scale)
+{
+    const art::flat_image image = art::decode_bmp(art::read_file(input));
+    art::canvas picture(image.width * scale, image.height * scale);
+    cairo_t* cr = picture.cr();
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            art::rgb8 p = image.at(x, y);
+            const bool clear = p == art::transparent;
+            if (clear) {
+                p = ((x / 4 + y / 4) % 2) ? art::rgb8{70, 20, 70} : art::rgb8{90, 30, 90};
+            }
+            cairo_set_source_rgb(cr, p.r / 255.0, p.g / 255.0, p.b / 255.0);
+            cairo_rectangle(cr, x * scale, y * scale, scale, scale);
+            cairo_fill(cr);
+        }
+    }
+    picture.write_png(output.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Draws the bitmaps of the gauge modules"};
+    app.require_subcommand(1);
+
+    std::string module, bitmaps, id, output, caption, input;
+    int scale = 1;
+    CLI::App* draw_command = app.add_subcommand("draw", "draw one bitmap of a module as a BMP file");
+    draw_command->add_option("--module", module, "the built module file (.gau)")->required();
+    draw_command->add_option("--bitmaps", bitmaps, "the module's bitmaps, id:WxH:depth,...")->required();
+    draw_command->add_option("--id", id, "the bitmap to draw, like 0x1300")->required();
+    draw_command->add_option("--output", output, "the BMP file to write")->required();
+    draw_command->add_option("--caption", caption, "the face's caption, where the module's build names one");
+
+    CLI::App* preview_command = app.add_subcommand("preview", "a BMP as a PNG over a checkered background");
+    preview_command->add_option("--input", input, "the BMP file")->required();
+    preview_command->add_option("--output", output, "the PNG file to write")->required();
+    preview_command->add_option("--scale", scale, "pixels per bitmap pixel")->check(CLI::Range(1, 16));
+
+    CLI11_PARSE(app, argc, argv);
+    int status = 0;
+    try {
+        if (draw_command->parsed()) {
+            draw(module, bitmaps, id, output, caption);
+        } else {
+            preview(input, output, scale);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "gauge-art: %s%s%s\n", output.empty() ? "" : output.c_str(), output.empty() ? "" : ": ",
+                     error.what());
+        status = 1;
+    }
+    art::release_fonts();
+    return status;
+}
