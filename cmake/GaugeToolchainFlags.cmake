@@ -18,6 +18,8 @@ set(GAUGE_FRAME_OPTIONS -fno-exceptions -fno-rtti)
 set(GAUGE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Werror -Wno-missing-field-initializers)
 
 if(GAUGE_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # float-cast-overflow is not part of "undefined" in GCC: a host value too
+    # large for an integer must not pass unseen.
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
