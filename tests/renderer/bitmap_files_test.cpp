@@ -1,0 +1,240 @@
+// Bitmaps in (DIBs of the three depths the modules carry, from files and
+// from the modules themselves) and pictures out (PNG).
+#include "gauge_renderer.h"
+#include "module_bitmap_tables.h"
+#include "synthetic_gauge.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace renderer_test;
+
+void put16(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    put16(out, value & 0xffff);
+    put16(out, value >> 16);
+}
+
+struct dib_layout {
+    int32_t width;
+    int32_t height;  // negative for top-down rows
+    uint16_t depth;
+    std::vector<uint32_t> palette;  // 0x00RRGGBB
+    std::vector<std::vector<uint8_t>> rows;  // as stored, unpadded, first stored row first
+    bool file_header = true;
+    uint32_t compression = 0;
+};
+
+std::vector<uint8_t> dib(const dib_layout& layout)
+{
+    std::vector<uint8_t> info;
+    put32(info, 40);
+    put32(info, static_cast<uint32_t>(layout.width));
+    put32(info, static_cast<uint32_t>(layout.height));
+    put16(info, 1);
+    put16(info, layout.depth);
+    put32(info, layout.compression);
+    put32(info, 0);
+    put32(info, 2835);
+    put32(info, 2835);
+    put32(info, static_cast<uint32_t>(layout.palette.size()));
+    put32(info, 0);
+    for (uint32_t colour : layout.palette) {
+        put32(info, colour);  // blue, green, red, 0 in memory
+    }
+    std::vector<uint8_t> pixels;
+    for (const auto& row : layout.rows) {
+        pixels.insert(pixels.end(), row.begin(), row.end());
+        while (pixels.size() % 4 != 0) {
+            pixels.push_back(0);
+        }
+    }
+    std::vector<uint8_t> out;
+    if (layout.file_header) {
+        out = {'B', 'M'};
+        put32(out, static_cast<uint32_t>(14 + info.size() + pixels.size()));
+        put32(out, 0);
+        put32(out, static_cast<uint32_t>(14 + info.size()));
+    }
+    out.insert(out.end(), info.begin(), info.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+dib_layout palette_bitmap(bool file_header)
+{
+    // Stored bottom-up: the first stored row is the picture's bottom row.
+    return {3, 2, 8, {0x000000, 0x010101, 0xff8000}, {{2, 1, 0}, {0, 0, 2}}, file_header};
+}
+
+TEST(decode_bmp, eight_bit_palette_with_or_without_the_file_header)
+{
+    for (bool file_header : {true, false}) {
+        const render::bitmap image = render::decode_bmp(dib(palette_bitmap(file_header)));
+        ASSERT_EQ(image.width, 3);
+        ASSERT_EQ(image.height, 2);
+        EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x000000, 0x000000, 0xff8000, 0xff8000, 0x010101, 0x000000}))
+            << "top row first; file header " << file_header;
+    }
+}
+
+TEST(decode_bmp, sixteen_bit_five_five_five_widens_each_channel)
+{
+    auto word = [](uint32_t red, uint32_t green, uint32_t blue) {
+        const uint32_t value = red << 10 | green << 5 | blue;
+        return std::vector<uint8_t>{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    };
+    std::vector<uint8_t> top, bottom;
+    for (const auto& w : {word(31, 31, 31), word(31, 0, 0), word(1, 1, 1)}) {
+        top.insert(top.end(), w.begin(), w.end());
+    }
+    for (const auto& w : {word(0, 0, 0), word(0, 16, 0), word(0, 0, 1)}) {
+        bottom.insert(bottom.end(), w.begin(), w.end());
+    }
+    const render::bitmap image = render::decode_bmp(dib({3, 2, 16, {}, {bottom, top}}));
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xffffff, 0xff0000, 0x080808, 0x000000, 0x008400, 0x000008}));
+}
+
+TEST(decode_bmp, twenty_four_bit_top_down_rows_with_padding)
+{
+    // Three pixels make nine bytes a row, padded to twelve.
+    const render::bitmap image = render::decode_bmp(
+        dib({3, -2, 24, {}, {{0x01, 0x02, 0x03, 0, 0, 0, 0xff, 0xff, 0xff}, {0x30, 0x20, 0x10, 1, 1, 1, 0, 0, 0}}}));
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x030201, 0x000000, 0xffffff, 0x102030, 0x010101, 0x000000}));
+}
+
+struct malformed_case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;
+};
+
+std::vector<malformed_case> malformed_cases()
+{
+    auto truncated = dib(palette_bitmap(true));
+    truncated.resize(truncated.size() - 3);
+    auto wrong_depth = dib({1, 1, 32, {}, {{1, 2, 3, 4}}});
+    auto compressed = dib({1, 1, 8, {0xffffff}, {{0}}, true, 1});
+    auto past_palette = dib({2, 1, 8, {0x000000, 0xffffff}, {{1, 2}}});
+    auto no_width = dib({0, 1, 24, {}, {}});
+    std::vector<uint8_t> short_header = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 20, 0, 0, 0};
+    return {{"truncated pixel data", truncated, "need"},
+            {"32 bits a pixel", wrong_depth, "32 bits per pixel"},
+            {"run-length compression", compressed, "compression 1"},
+            {"a colour past the palette", past_palette, "palette of 2"},
+            {"no width", no_width, "size 0 x 1"},
+            {"an unknown info header", short_header, "info header of 20 bytes"},
+            {"nothing at all", {}, "ends before"}};
+}
+
+TEST(decode_bmp, malformed_data_is_refused_with_what_is_wrong)
+{
+    for (const malformed_case& c : malformed_cases()) {
+        try {
+            render::decode_bmp(c.bytes);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.name << ": " << error.what();
+        }
+    }
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) {
+        out.push_back(word);
+    }
+    return out;
+}
+
+class module_bitmap_files : public ::testing::TestWithParam<module_bitmap_table> {};
+
+TEST_P(module_bitmap_files, every_bitmap_of_the_module_is_found_at_its_id_and_size)
+{
+    const module_bitmap_table& table = GetParam();
+    test_support::scratch_directory scratch;
+    standin::gauge_module module(test_support::module_file(table.gauge));
+    const auto bitmaps = render::module_bitmaps(module, table.folder);
+    for (const std::string& entry : words(table.bitmaps)) {
+        unsigned id = 0, width = 0, height = 0, depth = 0;
+        ASSERT_EQ(std::sscanf(entry.c_str(), "%x:%ux%u:%u", &id, &width, &height, &depth), 4) << entry;
+        const render::bitmap* image = bitmaps->find(static_cast<int32_t>(id));
+        ASSERT_NE(image, nullptr) << table.gauge << " " << entry;
+        EXPECT_EQ(image->width, static_cast<int32_t>(width)) << entry;
+        EXPECT_EQ(image->height, static_cast<int32_t>(height)) << entry;
+        EXPECT_EQ(image->pixels.size(), static_cast<size_t>(width) * height) << entry;
+    }
+    EXPECT_EQ(bitmaps->find(0x7f00), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(built_modules, module_bitmap_files, ::testing::ValuesIn(module_bitmap_tables),
+                         [](const auto& tested) { return std::string(tested.param.gauge); });
+
+TEST(module_bitmaps, natively_a_missing_folder_is_a_clear_error)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the win32 build reads the module's own resources";
+#else
+    test_support::scratch_directory scratch;
+    standin::gauge_module module(test_support::module_file(module_bitmap_tables[0].gauge));
+    EXPECT_THROW(render::module_bitmaps(module, {}), std::runtime_error);
+    try {
+        render::module_bitmaps(module, scratch.path() / "nowhere");
+        FAIL() << "expected an error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("nowhere"), std::string::npos) << error.what();
+    }
+#endif
+}
+
+TEST(write_png, the_file_holds_the_picture_with_straight_alpha)
+{
+    test_support::scratch_directory scratch;
+    render::picture image{3, 1, {0xff102030, 0x80400000, 0x00000000}};  // opaque, half-covered red, clear
+    const auto file = scratch.path() / "picture.png";
+    render::write_png(image, file);
+    int width = 0, height = 0, channels = 0;
+    unsigned char* decoded = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(decoded, nullptr);
+    const std::vector<uint8_t> pixels(decoded, decoded + 12);
+    stbi_image_free(decoded);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 1);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0xff, 0x80, 0, 0, 0x80, 0, 0, 0, 0}));
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "picture.png.partial"));
+}
+
+TEST(write_png, an_unwritable_place_is_a_clear_error_and_leaves_nothing)
+{
+    test_support::scratch_directory scratch;
+    const auto file = scratch.path() / "no such folder" / "picture.png";
+    EXPECT_THROW(render::write_png(render::picture{1, 1, {0xff000000}}, file), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
