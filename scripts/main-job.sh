@@ -1,6 +1,7 @@
 #!/bin/sh
 # The main job: installs what is missing, builds every module and leaves the
-# fourteen .gau files in dist/gauges/.
+# fourteen .gau files in dist/gauges/ and the bench in dist/bench/, then
+# flies the bench's default scenario and leaves its report in out/report/.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
@@ -11,3 +12,6 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 echo "modules in dist/gauges/:"
 ls dist/gauges
+echo "flying the default scenario: dist/bench/gauge-bench run"
+dist/bench/gauge-bench run
+echo "open out/report/index.html in a browser"

@@ -32,7 +32,7 @@ struct run_options {
     std::string scenario;  // empty: the built-in scenario
     std::string gauges_folder;
     std::string out = "out/report";
-    int every = 0;  // sample every Nth frame; 0: three samples a second
+    int every = 0;  // sample every Nth frame; 0: two samples a second
     bool quiet = false;
 };
 

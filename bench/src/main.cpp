@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     run_command->add_option("--panel", run.panel, "panel layout, panel.cfg convention (default: the built-in panel)");
     run_command->add_option("--scenario", run.scenario, "scenario, JSON (default: the built-in scenario of a minute)");
     run_command->add_option("--out", run.out, "report folder")->capture_default_str();
-    run_command->add_option("--every", run.every, "keep a picture of every Nth frame (default: three a second)");
+    run_command->add_option("--every", run.every, "keep a picture of every Nth frame (default: two a second)");
     run_command->add_flag("--quiet", run.quiet, "no progress line");
     run_command->add_option("--gauges", run.gauges_folder,
                             "folder where modules are looked up by name (default: the gauges folder beside this "

@@ -16,6 +16,14 @@
 #include <cstdio>
 #include <iostream>
 
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
 namespace bench {
 
 using json = nlohmann::json;
@@ -53,28 +61,52 @@ private:
     int written_ = 0;
 };
 
+// One line rewritten in place on a terminal; in a log, a line at every tenth.
 class progress_line {
 public:
-    explicit progress_line(bool quiet) : quiet_(quiet) {}
+    explicit progress_line(bool quiet) : quiet_(quiet), terminal_(isatty(fileno(stderr)) != 0) {}
     void show(int frame, int frames, int pictures)
     {
-        if (quiet_) {
+        int percent = (frame + 1) * 100 / frames;
+        if (quiet_ || (!terminal_ && percent / 10 == last_tenth_ && frame + 1 != frames)) {
             return;
         }
-        std::fprintf(stderr, "\rflying the scenario: frame %d of %d (%d%%), %d pictures written", frame + 1, frames,
-                     (frame + 1) * 100 / frames, pictures);
+        last_tenth_ = percent / 10;
+        std::fprintf(stderr, "%sflying the scenario: frame %d of %d (%d%%), %d pictures written%s", terminal_ ? "\r" : "",
+                     frame + 1, frames, percent, pictures, terminal_ ? "" : "\n");
         std::fflush(stderr);
     }
     void end()
     {
-        if (!quiet_) {
+        if (!quiet_ && terminal_) {
             std::fprintf(stderr, "\n");
         }
     }
 
 private:
     bool quiet_;
+    bool terminal_;
+    int last_tenth_ = -1;
 };
+
+// The panel's windows at the last frame, each gauge scaled to its place. The
+// report's flipbook lays the gauges' own frames out the same way.
+void write_window_stills(const panel_session& session, const std::vector<render::picture>& pictures,
+                         const fs::path& folder)
+{
+    const auto& windows = session.layout().windows;
+    for (size_t w = 0; w < windows.size(); ++w) {
+        std::vector<placed_picture> placed;
+        for (size_t g = 0; g < session.gauges().size(); ++g) {
+            const session_gauge& gauge = session.gauges()[g];
+            if (gauge.window == w) {
+                placed.push_back({&pictures[g], gauge.x, gauge.y, gauge.width, gauge.height});
+            }
+        }
+        write_picture(compose_window(windows[w].width, windows[w].height, placed),
+                      folder / (file_name_part(windows[w].section) + ".png"));
+    }
+}
 
 json time_json(const scenario& flight, int frame)
 {
@@ -119,7 +151,10 @@ json layout_json(const panel_session& session)
 {
     json windows = json::array();
     for (const panel_window& window : session.layout().windows) {
-        windows.push_back({{"section", window.section}, {"width", window.width}, {"height", window.height}});
+        windows.push_back({{"section", window.section},
+                           {"width", window.width},
+                           {"height", window.height},
+                           {"still", file_name_part(window.section) + ".png"}});
     }
     json gauges = json::array();
     for (const session_gauge& gauge : session.gauges()) {
@@ -148,6 +183,18 @@ std::string describe_named_change(const named_change_entry& change)
     return change.name + " " + text(change.before) + " -> " + text(change.after);
 }
 
+std::string sent_events(const std::vector<standin::key_event_record>& events)
+{
+    if (events.empty()) {
+        return "no key event sent";
+    }
+    std::string text = "sent key event";
+    for (size_t i = 0; i < events.size(); ++i) {
+        text += (i == 0 ? " " : ", ") + std::to_string(events[i].key_event);
+    }
+    return text;
+}
+
 json timeline_json(const scenario& flight, const panel_session& session, const json& unheard_writes)
 {
     json timeline = json::array();
@@ -156,6 +203,9 @@ json timeline_json(const scenario& flight, const panel_session& session, const j
         timeline.push_back({{"frame", frame}, {"time", time_json(flight, frame)}, {"kind", "note"}, {"text", note.text}});
     }
     for (const key_event_entry& entry : session.key_events()) {
+        if (entry.cause.starts_with("click")) {
+            continue;  // the click's own entry names the events it sent
+        }
         std::string text = "key event " + std::to_string(entry.event) + " from " + entry.gauge + " at " + entry.cause;
         if (entry.count > 1) {
             text += ", at " + std::to_string(entry.count) + " updates to " +
@@ -188,8 +238,7 @@ json timeline_json(const scenario& flight, const panel_session& session, const j
         } else {
             text += "area " + std::to_string(hit.area_index + 1) + ", cursor " + cursor_name(hit.cursor) +
                     (hit.tooltip.empty() ? "" : ", tooltip \"" + hit.tooltip + "\"") + ", " +
-                    (click.result.key_events.empty() ? "no key event"
-                                                     : std::to_string(click.result.key_events.size()) + " key event(s)");
+                    sent_events(click.result.key_events);
         }
         timeline.push_back({{"frame", click.frame},
                             {"time", time_json(flight, click.frame)},
@@ -234,7 +283,7 @@ int run_command(const run_options& options)
     if (options.every < 0) {
         throw bench_error("--every " + std::to_string(options.every) + ": expected a whole number of frames, 1 or more");
     }
-    const int every = options.every > 0 ? options.every : std::max(1, static_cast<int>(std::lround(flight.rate / 3)));
+    const int every = options.every > 0 ? options.every : std::max(1, static_cast<int>(std::lround(flight.rate / 2)));
     fs::path gauges_folder = options.gauges_folder.empty() ? default_gauges_folder() : fs::path(options.gauges_folder);
 
     panel_session session(layout, gauges_folder);
@@ -245,10 +294,6 @@ int run_command(const run_options& options)
     std::vector<picture_track> gauge_tracks;
     for (const session_gauge& gauge : session.gauges()) {
         gauge_tracks.emplace_back(folder.path(), file_name_part(gauge.name));
-    }
-    std::vector<picture_track> window_tracks;
-    for (const panel_window& window : session.layout().windows) {
-        window_tracks.emplace_back(folder.path(), file_name_part(window.section));
     }
 
     const int frames = flight.frame_count();
@@ -289,17 +334,8 @@ int run_command(const run_options& options)
             pictures.push_back(session.draw_picture(session.gauges()[g]));
             gauge_files.push_back(gauge_tracks[g].add(pictures.back(), frame));
         }
-        json window_files = json::array();
-        const auto& windows = session.layout().windows;
-        for (size_t w = 0; w < windows.size(); ++w) {
-            std::vector<placed_picture> placed;
-            for (size_t g = 0; g < session.gauges().size(); ++g) {
-                const session_gauge& gauge = session.gauges()[g];
-                if (gauge.window == w) {
-                    placed.push_back({&pictures[g], gauge.x, gauge.y, gauge.width, gauge.height});
-                }
-            }
-            window_files.push_back(window_tracks[w].add(compose_window(windows[w].width, windows[w].height, placed), frame));
+        if (frame == frames - 1) {
+            write_window_stills(session, pictures, folder.path());
         }
         json variables = json::object();
         for (const auto& [token, value] : values) {
@@ -308,14 +344,10 @@ int run_command(const run_options& options)
         samples.push_back({{"frame", frame},
                            {"time", time_json(flight, frame)},
                            {"gauges", gauge_files},
-                           {"windows", window_files},
                            {"values", sample_values(session)},
                            {"variables", variables}});
         pictures_written = 0;
         for (const picture_track& track : gauge_tracks) {
-            pictures_written += track.written();
-        }
-        for (const picture_track& track : window_tracks) {
             pictures_written += track.written();
         }
         progress.show(frame, frames, pictures_written);

@@ -161,9 +161,9 @@ class run_report(unittest.TestCase):
         self.assertEqual(report["frames"], 37)
         self.assertEqual([s["frame"] for s in report["samples"]], [0, 6, 12, 18, 24, 30, 36])
         for sample in report["samples"]:
-            for picture in sample["gauges"] + sample["windows"]:
-                png_size(os.path.join("report", picture))
-        self.assertEqual(png_size(os.path.join("report", report["samples"][0]["windows"][0])), (700, 400))
+            for picture, gauge in zip(sample["gauges"], report["gauges"]):
+                self.assertEqual(png_size(os.path.join("report", picture)), tuple(gauge["size"]))
+        self.assertEqual(png_size(os.path.join("report", report["windows"][0]["still"])), (700, 400))
         self.assertEqual([g["place"] for g in report["gauges"]], [[0, 0, 200, 200], [220, 0, 303, 296],
                                                                   [540, 0, 148, 274]])
         last = report["samples"][-1]
