@@ -116,7 +116,8 @@ check_result check_imports(check_context& context)
     findings found;
     std::string listed;
     const pe_import_library* kernel = nullptr;
-    for (const pe_import_library& library : image->imports()) {
+    std::vector<pe_import_library> imports = image->imports();
+    for (const pe_import_library& library : imports) {
         listed += (listed.empty() ? "" : ", ") + library.name;
         if (same_name(library.name, "KERNEL32.dll")) {
             kernel = &library;

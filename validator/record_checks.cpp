@@ -233,6 +233,11 @@ void check_element_fields(const ELEMENT_HEADER* element, size_t index, findings&
 {
     std::string who = describe_element(element, index);
     auto missing = [&](const char* what) { found.fail(who + " has no " + std::string(what)); };
+    if (std::string(kind_name(element->kind)) == "unknown kind") {
+        found.fail("element " + std::to_string(index) + " has the kind " + std::to_string(element->kind) +
+                   ", which the host does not know (0, 1, 2, 4, 5 and 6 exist)");
+        return;
+    }
     if (element->draw_flags2 != 0 || element->host_reserved[0] != nullptr) {
         found.fail(who + " fills fields that belong to the host");
     }

@@ -12,6 +12,7 @@ void fresh_host()
 {
     standin::panel_host::get().reset();
     host_call_log::get().clear();
+    host_call_log::get().restore_table();
     loader_trace::clear();
 }
 

@@ -328,14 +328,18 @@ int validate_command(int argc, char** argv)
     CLI::App app{"Loads each gauge module, checks its records, drives its lifecycle in every order the host may use, "
                  "feeds it hostile values and reports every check that fails.",
                  "validate"};
+    app.allow_windows_style_options(false);  // a path such as /work/x.gau is a file, not an option
     app.add_option("files", given.files, "module files (.gau)");
     app.add_flag("--json", given.json, "print the report as JSON instead of text");
     app.add_option("--junit", given.junit, "also write a JUnit XML report to this file");
     app.add_option("--seed", given.seed, "seed of the random walk; the report gives the one used")
         ->each([&](const std::string&) { given.seed_given = true; });
     app.add_option("--only", given.only, "run only these checks: names, groups (\"records\") or patterns (\"*sound*\")")
-        ->delimiter(',');
-    app.add_option("--skip", given.skip, "leave these checks out (same forms as --only)")->delimiter(',');
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    app.add_option("--skip", given.skip, "leave these checks out (same forms as --only)")
+        ->delimiter(',')
+        ->allow_extra_args(false);
     app.add_option("--timeout", given.timeout, "seconds a check may take before it fails (default 20)")
         ->check(CLI::PositiveNumber);
     app.add_option("--jobs", given.jobs, "modules validated at the same time (default: one per processor, up to 8)");
@@ -348,7 +352,7 @@ int validate_command(int argc, char** argv)
     app.add_flag("--in-process", given.in_process,
                  "run every check in this process: no time limit, and a crash ends the run (for debugging)");
     app.add_flag("--worker", given.worker)->group("");
-    app.add_option("--checks", given.worker_checks)->delimiter(',')->group("");
+    app.add_option("--checks", given.worker_checks)->delimiter(',')->allow_extra_args(false)->group("");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

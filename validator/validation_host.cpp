@@ -392,8 +392,16 @@ std::filesystem::path sound_library_file_name()
 
 void sound_library_place::place()
 {
-    std::filesystem::copy_file(stand_in_, std::filesystem::current_path() / sound_library_file_name(),
-                               std::filesystem::copy_options::overwrite_existing);
+    // Never written over: a library still mapped from the file would change
+    // under the process. A fresh copy arrives whole, by renaming.
+    std::filesystem::path file = std::filesystem::current_path() / sound_library_file_name();
+    if (std::filesystem::exists(file)) {
+        return;
+    }
+    std::filesystem::path partial = file;
+    partial += ".partial";
+    std::filesystem::copy_file(stand_in_, partial, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(partial, file);
 }
 
 void sound_library_place::remove()

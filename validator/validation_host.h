@@ -50,6 +50,7 @@ public:
     // The table handed to modules, and whether any module wrote into it.
     GAUGE_PANEL_TABLE* table() { return &table_; }
     std::string table_damage() const;  // empty when the table is as the host wrote it
+    void restore_table() { table_ = pristine_; }
 
 private:
     host_call_log();
