@@ -209,11 +209,18 @@ std::vector<uint8_t> encode_bmp_16(const flat_image& image)
 {
     const uint32_t stride = row_bytes(image.width, 16);
     std::vector<uint8_t> out = headers(image.width, image.height, 16, 0);
-    auto five = [](uint8_t v) { return static_cast<uint32_t>((v * 31 + 127) / 255); };
+    // An ordered dither, the same threshold for the three channels of a
+    // pixel: shading keeps its smoothness at 32 levels, greys stay grey, and
+    // a colour that 5 bits hold exactly comes out flat.
+    static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     for (int32_t y = image.height - 1; y >= 0; --y) {
         const size_t start = out.size();
         for (int32_t x = 0; x < image.width; ++x) {
             const rgb8 p = image.at(x, y);
+            const int threshold = 2 * bayer[y % 4][x % 4] + 1;  // sixteenths of a level, times two
+            auto five = [threshold](uint8_t v) {
+                return static_cast<uint32_t>(std::min(31, (v * 31 * 32 + threshold * 255) / (255 * 32)));
+            };
             uint32_t word = (five(p.r) << 10) | (five(p.g) << 5) | five(p.b);
             if (word == 0 && p != transparent) {
                 word = (1u << 10) | (1u << 5) | 1u;  // the darkest drawn 5-5-5 colour

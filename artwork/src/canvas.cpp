@@ -185,6 +185,14 @@ text_size measure(cairo_t* cr, std::string_view text)
     return {extents.width, extents.height};
 }
 
+double advance(cairo_t* cr, std::string_view text)
+{
+    const std::string owned(text);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, owned.c_str(), &extents);
+    return extents.x_advance;
+}
+
 void text_centred(cairo_t* cr, std::string_view text, double x, double y)
 {
     const std::string owned(text);

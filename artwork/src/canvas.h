@@ -93,6 +93,8 @@ struct text_size {
     double width = 0, height = 0;
 };
 text_size measure(cairo_t* cr, std::string_view text);
+// How far a text advances the pen at the current font.
+double advance(cairo_t* cr, std::string_view text);
 
 // Releases the fonts and Cairo's caches, so that leak checkers see a clean exit.
 void release_fonts();

@@ -44,8 +44,31 @@ void draw(const std::string& module, const std::string& bitmaps, const std::stri
 
 // The bitmap laid over the panel's grey, transparent pixels showing it, for
 // looking at the art outside a gauge.
+void enlarge_png(const std::string& input, const std::string& output, int scale)
+{
+    cairo_surface_t* source = cairo_image_surface_create_from_png(input.c_str());
+    if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(source);
+        throw art::art_error(input + ": cannot read this PNG");
+    }
+    art::canvas picture(cairo_image_surface_get_width(source) * scale, cairo_image_surface_get_height(source) * scale);
+    cairo_t* cr = picture.cr();
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_surface_destroy(source);
+    picture.write_png(output.c_str());
+}
+
 void preview(const std::string& input, const std::string& output, int scale)
 {
+    if (input.size() > 4 && input.substr(input.size() - 4) == ".png") {
+        enlarge_png(input, output, scale);
+        return;
+    }
     const art::flat_image image = art::decode_bmp(art::read_file(input));
     art::canvas picture(image.width * scale, image.height * scale);
     cairo_t* cr = picture.cr();
@@ -80,7 +103,7 @@ int main(int argc, char** argv)
     draw_command->add_option("--output", output, "the BMP file to write")->required();
     draw_command->add_option("--caption", caption, "the face's caption, where the module's build names one");
 
-    CLI::App* preview_command = app.add_subcommand("preview", "a BMP as a PNG over a checkered background");
+    CLI::App* preview_command = app.add_subcommand("preview", "a BMP as a PNG over a checkered background, or a PNG enlarged");
     preview_command->add_option("--input", input, "the BMP file")->required();
     preview_command->add_option("--output", output, "the PNG file to write")->required();
     preview_command->add_option("--scale", scale, "pixels per bitmap pixel")->check(CLI::Range(1, 16));
