@@ -122,6 +122,22 @@ class render_and_click(unittest.TestCase):
         self.assertEqual(hidden["gauges"][0]["elements"][1]["values"], [0.0])
         self.assertEqual(hidden["named_variables"][0]["value"], 0)
 
+    def test_click_on_a_gauge_of_a_panel(self):
+        panel = write("pair.cfg", "[Window00]\nsize=600,300\n"
+                      "gauge00=ZEL2_VSI!ZEL2_VSI, 0, 0, 124, 124\ngauge01=ZEL2_RMI!ZEL2_RMI, 130, 0, 151\n")
+        report = bench_json("click", panel, 282, 266, "--gauge", "ZEL2_RMI")
+        self.assertEqual([g["name"] for g in report["gauges"]], ["ZEL2_VSI", "ZEL2_RMI"])
+        self.assertEqual(report["click"]["key_events"], [{"event": 65663, "value": 0}])
+        out, _, _ = bench("render", panel, "--out", "pair", "--gauges", GAUGES)
+        self.assertIn("window Window00: pair/Window00.png", out)
+        self.assertEqual(png_size("pair/Window00.png"), (600, 300))
+        self.assertEqual(png_size("pair/ZEL2_RMI.png"), (303, 296), "each gauge at its own size")
+
+    def test_validate_goes_to_the_validator(self):
+        out, err, _ = bench("validate", "--help")
+        self.assertNotIn("not built", err)
+        self.assertTrue(out.strip())
+
     def test_render_and_click_work_on_every_module(self):
         for module in sorted(os.listdir(GAUGES)):
             if not module.endswith(".gau"):
@@ -193,6 +209,18 @@ class refusals(unittest.TestCase):
         self.refused("render", "NotAGauge.gau",
                      message="not a gauge module: it must export the data symbols Linkage and ImportTable")
 
+    def test_file_that_is_not_a_library(self):
+        write("Garbage.gau", "not a library\n")
+        self.refused("click", "Garbage.gau", 0, 0, message="Garbage.gau: cannot be loaded")
+
+    def test_panel_click_without_naming_the_gauge(self):
+        panel = write("two_gauges.cfg", "[Window00]\nsize=600,300\n"
+                      "gauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\ngauge01=ZEL2_AOA!ZEL2_AOA, 250, 0\n")
+        self.refused("click", panel, 1, 1, message="expected --gauge NAME to say which to click")
+        self.refused("click", panel, 1, 1, "--gauge", "ZEL2_G_Meter",
+                     message="--gauge: unknown gauge name 'ZEL2_G_Meter': expected one of the panel's gauges "
+                             "(ZEL2_VSI, ZEL2_AOA)")
+
     def test_malformed_panel_line(self):
         panel = write("bad.cfg", "[Window00]\nsize=100,100\ngauge00=ZEL2_VSI!ZEL2_VSI, q, 0\n")
         self.refused("render", panel, "--out", "bad-pictures", message="bad.cfg:3: expected a whole number for x, got 'q'")
@@ -222,5 +250,6 @@ class refusals(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    os.makedirs(WORK, exist_ok=True)
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
     unittest.main(argv=sys.argv[:1], verbosity=2)
