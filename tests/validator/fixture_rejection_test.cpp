@@ -33,7 +33,7 @@ constexpr bool win32 = false;
 const std::vector<rejection>& rejections()
 {
     static const std::vector<rejection> all = {
-        {"broken_not_a_dll", "pe.format", {"lacks the DLL flag"}, builds::win32_only},
+        {"broken_not_a_dll", "pe.format", {"lack the DLL flag 0x2000"}, builds::win32_only},
         {"broken_missing_export", "pe.exports", {"does not export the data symbol ImportTable"}, builds::win32_only},
         {"broken_missing_export", "records.load", {"ImportTable is missing"}},
         {"broken_function_export", "pe.exports", {"exports the function 'fixture_debug_entry'"}, builds::win32_only},
