@@ -1,0 +1,235 @@
+// Frames per second of the whole panel at native size: every layer
+// recomposed by the renderer (with each row kernel this processor runs) and
+// by pixman doing the same composition, the renderer keeping unchanged
+// layers, and update-and-draw cycles of every module through the stand-in
+// host. Prints the ratios at the end.
+#include "benchmark_panel.h"
+#include "composition.h"
+#include "pixman_composition.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace panel_benchmark {
+namespace {
+
+using render::detail::kernel_kind;
+
+const char* kernel_name(kernel_kind kind)
+{
+    switch (kind) {
+    case kernel_kind::scalar:
+        return "scalar";
+    case kernel_kind::sse2:
+        return "sse2";
+    case kernel_kind::avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
+void count_frames(benchmark::State& state)
+{
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void renderer_every_layer(benchmark::State& state, kernel_kind kind)
+{
+    benchmark_panel& panel = benchmark_panel::get();
+    const kernel_kind before = render::detail::active_kernel();
+    render::detail::use_kernel(kind);
+    std::vector<std::unique_ptr<render::gauge_painter>> painters;
+    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        painters.push_back(std::make_unique<render::gauge_painter>());
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < panel.gauges().size(); ++i) {
+            panel_gauge& gauge = *panel.gauges()[i];
+            benchmark::DoNotOptimize(painters[i]->draw(gauge.frames[frame], *gauge.bitmaps).pixels.data());
+        }
+        frame = (frame + 1) % benchmark_panel::frame_count;
+    }
+    render::detail::use_kernel(before);
+    count_frames(state);
+}
+
+void pixman_every_layer(benchmark::State& state)
+{
+    benchmark_panel& panel = benchmark_panel::get();
+    std::vector<std::unique_ptr<pixman_painter>> painters;
+    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        painters.push_back(std::make_unique<pixman_painter>());
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < panel.gauges().size(); ++i) {
+            panel_gauge& gauge = *panel.gauges()[i];
+            benchmark::DoNotOptimize(painters[i]->draw(gauge.frames[frame], *gauge.bitmaps).pixels.data());
+        }
+        frame = (frame + 1) % benchmark_panel::frame_count;
+    }
+    count_frames(state);
+}
+
+void renderer_kept_layers(benchmark::State& state)
+{
+    benchmark_panel& panel = benchmark_panel::get();
+    std::vector<std::unique_ptr<render::gauge_painter>> painters;
+    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        painters.push_back(std::make_unique<render::gauge_painter>());
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < panel.gauges().size(); ++i) {
+            panel_gauge& gauge = *panel.gauges()[i];
+            benchmark::DoNotOptimize(painters[i]->draw_changed(gauge.frames[frame], *gauge.bitmaps).pixels.data());
+        }
+        frame = (frame + 1) % benchmark_panel::frame_count;
+    }
+    count_frames(state);
+}
+
+void host_cycles(benchmark::State& state)
+{
+    benchmark_panel& panel = benchmark_panel::get();
+    int frame = 0;
+    for (auto _ : state) {
+        panel.cycle(frame);
+        frame = (frame + 1) % benchmark_panel::frame_count;
+    }
+    count_frames(state);
+}
+
+void host_cycles_drawn(benchmark::State& state)
+{
+    benchmark_panel& panel = benchmark_panel::get();
+    std::vector<std::unique_ptr<render::gauge_painter>> painters;
+    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        painters.push_back(std::make_unique<render::gauge_painter>());
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        panel.cycle(frame);
+        for (size_t i = 0; i < panel.gauges().size(); ++i) {
+            panel_gauge& gauge = *panel.gauges()[i];
+            benchmark::DoNotOptimize(
+                painters[i]->draw_changed(gauge.instance->elements(), *gauge.bitmaps).pixels.data());
+        }
+        frame = (frame + 1) % benchmark_panel::frame_count;
+    }
+    count_frames(state);
+}
+
+// Keeps each run's frames per second and prints the ratios after the table.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            auto fps = run.counters.find("fps");
+            if (fps != run.counters.end() && run.run_type == Run::RT_Iteration) {
+                fps_[run.benchmark_name()] = fps->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_ratios() const
+    {
+        const auto pixman = find("panel/pixman/every_layer");
+        if (pixman <= 0) {
+            return;
+        }
+        std::printf("\nFrames per second of the whole panel, against pixman doing the same composition:\n");
+        for (const auto& [name, fps] : fps_) {
+            if (name.rfind("panel/renderer", 0) == 0) {
+                std::printf("  %-40s %9.0f fps  %5.2fx pixman (%.0f fps)\n", name.c_str(), fps, fps / pixman, pixman);
+            }
+        }
+        for (const auto& [name, fps] : fps_) {
+            if (name.rfind("host/", 0) == 0) {
+                std::printf("  %-40s %9.0f update-and-draw cycles of the panel a second\n", name.c_str(), fps);
+            }
+        }
+    }
+
+private:
+    double find(const std::string& name) const
+    {
+        auto found = fps_.find(name);
+        return found != fps_.end() ? found->second : 0;
+    }
+
+    std::map<std::string, double> fps_;
+};
+
+// The two compositions draw the same pictures, give or take the rounding of
+// their filters: the benchmark compares like with like.
+void print_panel(benchmark_panel& panel)
+{
+    std::printf("Panel: %zu modules, %ld pixels at native size; row kernel chosen: %s\n", panel.gauges().size(),
+                panel.pixels(), kernel_name(render::detail::active_kernel()));
+    for (const std::string& name : panel.skipped()) {
+        std::printf("  skipped %s: not built in this tree\n", name.c_str());
+    }
+    int largest = 0;
+    long differing = 0, pixels = 0;
+    for (auto& gauge : panel.gauges()) {
+        render::gauge_painter ours;
+        pixman_painter theirs;
+        for (int frame = 0; frame < benchmark_panel::frame_count; frame += 9) {
+            const auto& a = ours.draw(gauge->frames[frame], *gauge->bitmaps).pixels;
+            const auto& b = theirs.draw(gauge->frames[frame], *gauge->bitmaps).pixels;
+            for (size_t i = 0; i < a.size(); ++i) {
+                int worst = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
+                                                     static_cast<int>((b[i] >> shift) & 0xff)));
+                }
+                largest = std::max(largest, worst);
+                differing += worst > 2;
+                ++pixels;
+            }
+        }
+    }
+    std::printf("Renderer against pixman over %ld pixels: %ld differ by more than 2 levels, the largest by %d\n\n",
+                pixels, differing, largest);
+}
+
+}  // namespace
+}  // namespace panel_benchmark
+
+int main(int argc, char** argv)
+{
+    using namespace panel_benchmark;
+    benchmark::Initialize(&argc, argv);
+    benchmark_panel& panel = benchmark_panel::get();
+    if (panel.gauges().empty()) {
+        std::fprintf(stderr, "panel_benchmark: no gauge module is built in this tree yet\n");
+        return 1;
+    }
+    print_panel(panel);
+
+    for (kernel_kind kind : {kernel_kind::avx2, kernel_kind::sse2, kernel_kind::scalar}) {
+        if (render::detail::kernel_available(kind)) {
+            benchmark::RegisterBenchmark((std::string("panel/renderer/every_layer/") + kernel_name(kind)).c_str(),
+                                         renderer_every_layer, kind);
+        }
+    }
+    benchmark::RegisterBenchmark("panel/pixman/every_layer", pixman_every_layer);
+    benchmark::RegisterBenchmark("panel/renderer/kept_layers", renderer_kept_layers);
+    benchmark::RegisterBenchmark("host/update_and_draw", host_cycles);
+    benchmark::RegisterBenchmark("host/update_draw_and_render_kept_layers", host_cycles_drawn);
+
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,221 @@
+#include "element_layers.h"
+
+#include "gauge_geometry.h"
+#include "text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <numbers>
+
+namespace render::detail {
+namespace {
+
+using standin::element_state;
+
+double value_at(const element_state& state, size_t index)
+{
+    return index < state.values.size() ? state.values[index] : 0.0;
+}
+
+// The image point (u, v) laid on the picture point (x, y) and turned
+// clockwise about it; quarter turns are exact, so that they stay unblurred
+// where they can.
+affine turned(double degrees, double u, double v, double x, double y)
+{
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0) {
+        turn += 360.0;
+    }
+    double c = 1, s = 0;
+    if (turn == 90) {
+        c = 0, s = 1;
+    } else if (turn == 180) {
+        c = -1, s = 0;
+    } else if (turn == 270) {
+        c = 0, s = -1;
+    } else if (turn != 0) {
+        c = std::cos(turn * std::numbers::pi / 180.0);
+        s = std::sin(turn * std::numbers::pi / 180.0);
+    }
+    affine m;
+    m.a = c;
+    m.b = -s;
+    m.c = s;
+    m.d = c;
+    m.e = x - (c * u - s * v);
+    m.f = y - (s * u + c * v);
+    return m;
+}
+
+layer_step copy_step(const prepared_image& image, PIXPOINT at)
+{
+    layer_step step;
+    step.what = layer_step::action::copy;
+    step.image = &image;
+    step.x = at.x;
+    step.y = at.y;
+    return step;
+}
+
+void masked_steps(const prepared_image& image, const affine& placement, const prepared_image& mask, PIXPOINT at,
+                  std::vector<layer_step>& steps)
+{
+    layer_step step;
+    step.what = layer_step::action::transform;
+    step.image = &image;
+    step.placement = placement;
+    step.mask = &mask;
+    step.mask_x = at.x;
+    step.mask_y = at.y;
+    steps.push_back(step);
+    step.what = layer_step::action::markings;
+    step.image = nullptr;
+    steps.push_back(step);
+}
+
+std::string kind_name(int32_t kind)
+{
+    switch (kind) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        return "static image";
+    case ELEMENT_TYPE_NEEDLE:
+        return "needle";
+    case ELEMENT_TYPE_STRING:
+        return "string";
+    case ELEMENT_TYPE_ICON:
+        return "icon";
+    case ELEMENT_TYPE_MOVING_IMAGE:
+        return "moving image";
+    case ELEMENT_TYPE_SPRITE:
+        return "sprite";
+    default:
+        return "element of kind " + std::to_string(kind);
+    }
+}
+
+}  // namespace
+
+chain_steps::chain_steps(const std::vector<element_state>& elements, const bitmap_set& bitmaps)
+    : elements_(elements), bitmaps_(bitmaps), ready_(bitmaps.prepared())
+{
+    if (elements.empty() || elements.front().element == nullptr) {
+        throw std::runtime_error("a gauge without elements cannot be drawn");
+    }
+}
+
+const prepared_image& chain_steps::root() const
+{
+    return need(0, elements_.front().bitmap_id, "root bitmap");
+}
+
+void chain_steps::append(size_t from, size_t to, std::vector<layer_step>& steps) const
+{
+    for (size_t index = from; index < to && index < elements_.size(); ++index) {
+        append_element(index, steps);
+    }
+}
+
+const prepared_image& chain_steps::need(size_t index, int32_t id, const char* role) const
+{
+    const prepared_image* image = ready_.find(bitmaps_, id);
+    if (image == nullptr) {
+        const element_state& state = elements_[index];
+        const GAUGEHDR* gauge = state.element->gauge;
+        const std::string name = gauge != nullptr && gauge->gauge_name != nullptr ? gauge->gauge_name : "the gauge";
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(id));
+        throw std::runtime_error(name + ": element " + std::to_string(index) + " (" + kind_name(state.kind) +
+                                 ") needs bitmap " + hex + " as its " + role + ", which the module does not carry");
+    }
+    return *image;
+}
+
+void chain_steps::append_element(size_t index, std::vector<layer_step>& steps) const
+{
+    const element_state& state = elements_[index];
+    const auto need = [&](int32_t id, const char* role) -> const prepared_image& { return this->need(index, id, role); };
+    const ELEMENT_HEADER* element = state.element;
+    if (element == nullptr || state.hidden) {
+        return;
+    }
+    switch (element->kind) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        steps.push_back(copy_step(need(element->bitmap_id, "image"), element->position));
+        break;
+    case ELEMENT_TYPE_NEEDLE: {
+        const auto& needle = *reinterpret_cast<const ELEMENT_NEEDLE*>(element);
+        layer_step step;
+        step.what = layer_step::action::transform;
+        step.image = &need(element->bitmap_id, "needle");
+        step.placement = turned(needle_rotation_degrees(needle, value_at(state, 0)), element->pivot.x + 0.5,
+                                element->pivot.y + 0.5, element->position.x + 0.5, element->position.y + 0.5);
+        steps.push_back(step);
+        break;
+    }
+    case ELEMENT_TYPE_ICON: {
+        const auto& icon = *reinterpret_cast<const ELEMENT_ICON*>(element);
+        const int32_t frame = icon_frame(value_at(state, 0), icon.icon_count);
+        if (frame >= 0) {
+            steps.push_back(copy_step(need(element->bitmap_id + frame, "icon frame"), element->position));
+        }
+        break;
+    }
+    case ELEMENT_TYPE_STRING: {
+        layer_step step;
+        step.what = layer_step::action::text;
+        step.string = reinterpret_cast<const ELEMENT_STRING*>(element);
+        step.text = &state.text;
+        steps.push_back(step);
+        break;
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE: {
+        const auto& strip = *reinterpret_cast<const ELEMENT_MOVING_IMAGE*>(element);
+        const prepared_image& image = need(element->bitmap_id, "strip");
+        const prepared_image& window = need(element->bitmap_id + 1, "window");
+        affine placement;
+        placement.e = element->position.x - strip_offset(value_at(state, 0), strip.min_x, strip.max_x, image.width, window.width);
+        placement.f =
+            element->position.y - strip_offset(value_at(state, 1), strip.min_y, strip.max_y, image.height, window.height);
+        masked_steps(image, placement, window, element->position, steps);
+        break;
+    }
+    case ELEMENT_TYPE_SPRITE: {
+        const auto& sprite = *reinterpret_cast<const ELEMENT_SPRITE*>(element);
+        const prepared_image& texture = need(element->bitmap_id, "texture");
+        const prepared_image& mask = need(element->bitmap_id + 1, "mask");
+        const sprite_placement placed = place_sprite(sprite, texture.width, texture.height, value_at(state, 0),
+                                                     value_at(state, 1), value_at(state, 2));
+        masked_steps(texture,
+                     turned(placed.rotation_clockwise, texture.width / 2.0, texture.height / 2.0, placed.centre.x + 0.5,
+                            placed.centre.y + 0.5),
+                     mask, element->position, steps);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void draw_steps(const target& to, const std::vector<layer_step>& steps)
+{
+    for (const layer_step& step : steps) {
+        switch (step.what) {
+        case layer_step::action::copy:
+            draw_image(to, *step.image, step.x, step.y);
+            break;
+        case layer_step::action::transform:
+            draw_transformed(to, *step.image, step.placement, step.mask, step.mask_x, step.mask_y);
+            break;
+        case layer_step::action::markings:
+            draw_markings(to, *step.mask, step.mask_x, step.mask_y);
+            break;
+        case layer_step::action::text:
+            draw_text(to, *step.string, *step.text);
+            break;
+        }
+    }
+}
+
+}  // namespace render::detail
