@@ -21,7 +21,6 @@ namespace {
 
 constexpr size_t text_guard_size = 4096;
 constexpr char guard_byte = '\x5a';
-constexpr size_t longest_walk = 256;
 
 int32_t GAUGE_CALL traced_trigger_key_event(uint32_t key_event, uint32_t value)
 {

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Fuzzes every module for a bounded time: builds the fuzz tree (clang,
+# libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), then runs the
+# module fuzz target on each module and the PE reader's target on the win32
+# modules in dist/gauges/. Fails at the first finding, whose input is kept
+# in <tree>/fuzz-findings/.
+#
+# usage: scripts/fuzz-modules.sh [SECONDS_PER_TARGET] [BUILD_DIR]
+set -eu
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+tree="${2:-build/fuzz}"
+jobs="$(nproc)"
+cmake --preset fuzz -B "$tree" >/dev/null
+cmake --build "$tree" -j "$jobs" --target module_fuzz pe_reader_fuzz
+mkdir -p "$tree/fuzz-findings" "$tree/fuzz-corpus"
+# The module target works in a scratch directory of its own: absolute paths.
+tree="$(cd "$tree" && pwd)"
+dist="$(pwd)/dist/gauges"
+for module in "$tree"/gauges/*.gau; do
+    name="$(basename "$module" .gau)"
+    mkdir -p "$tree/fuzz-corpus/$name"
+    echo "== fuzz $name for ${seconds}s"
+    GAUGE_FUZZ_MODULE="$module" "$tree/validator/fuzz/module_fuzz" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+        -artifact_prefix="$tree/fuzz-findings/$name-" "$tree/fuzz-corpus/$name" 2>"$tree/fuzz-findings/$name.log" ||
+        { tail -n 60 "$tree/fuzz-findings/$name.log"; echo "fuzzing $name found a fault"; exit 1; }
+    grep -E 'stat::number_of_executed_units' "$tree/fuzz-findings/$name.log" || true
+done
+mkdir -p "$tree/fuzz-corpus/pe_reader"
+cp "$dist"/*.gau "$tree/fuzz-corpus/pe_reader/" 2>/dev/null || true
+echo "== fuzz the PE reader for ${seconds}s"
+"$tree/validator/fuzz/pe_reader_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$tree/fuzz-findings/pe_reader-" "$tree/fuzz-corpus/pe_reader" 2>"$tree/fuzz-findings/pe_reader.log" ||
+    { tail -n 60 "$tree/fuzz-findings/pe_reader.log"; echo "fuzzing the PE reader found a fault"; exit 1; }
+grep -E 'stat::number_of_executed_units' "$tree/fuzz-findings/pe_reader.log" || true
+echo "== fuzzing found nothing"
