@@ -55,6 +55,8 @@ int main(int argc, char** argv)
 
     CLI::App app{"gauge-bench: flies, draws and clicks the gauge modules on the stand-in host"};
     app.require_subcommand(1);
+    // Paths such as /work/panel.cfg are arguments, also on Windows (and under Wine).
+    app.allow_windows_style_options(false);
 
     bench::run_options run;
     CLI::App* run_command =
