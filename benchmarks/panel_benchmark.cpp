@@ -126,6 +126,20 @@ void host_cycles_drawn(benchmark::State& state)
     count_frames(state);
 }
 
+// One gauge alone, by either composition: where the panel's time goes.
+template <typename painter_type>
+void one_gauge(benchmark::State& state, size_t index)
+{
+    panel_gauge& gauge = *benchmark_panel::get().gauges()[index];
+    painter_type painter;
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(painter.draw(gauge.frames[frame], *gauge.bitmaps).pixels.data());
+        frame = (frame + 1) % benchmark_panel::frame_count;
+    }
+    count_frames(state);
+}
+
 // Keeps each run's frames per second and prints the ratios after the table.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
@@ -150,6 +164,17 @@ public:
         for (const auto& [name, fps] : fps_) {
             if (name.rfind("panel/renderer", 0) == 0) {
                 std::printf("  %-40s %9.0f fps  %5.2fx pixman (%.0f fps)\n", name.c_str(), fps, fps / pixman, pixman);
+            }
+        }
+        std::printf("Each gauge alone, every layer recomposed:\n");
+        for (const auto& [name, fps] : fps_) {
+            const std::string suffix = "/renderer";
+            if (name.rfind("gauge/", 0) == 0 && name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const std::string gauge = name.substr(6, name.size() - 6 - suffix.size());
+                const double theirs = find("gauge/" + gauge + "/pixman");
+                std::printf("  %-20s %9.0f fps, pixman %9.0f fps: %5.2fx\n", gauge.c_str(), fps, theirs,
+                            theirs > 0 ? fps / theirs : 0.0);
             }
         }
         for (const auto& [name, fps] : fps_) {
@@ -224,6 +249,11 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("panel/pixman/every_layer", pixman_every_layer);
     benchmark::RegisterBenchmark("panel/renderer/kept_layers", renderer_kept_layers);
+    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        const std::string name = "gauge/" + panel.gauges()[i]->name;
+        benchmark::RegisterBenchmark((name + "/renderer").c_str(), one_gauge<render::gauge_painter>, i);
+        benchmark::RegisterBenchmark((name + "/pixman").c_str(), one_gauge<pixman_painter>, i);
+    }
     benchmark::RegisterBenchmark("host/update_and_draw", host_cycles);
     benchmark::RegisterBenchmark("host/update_draw_and_render_kept_layers", host_cycles_drawn);
 

@@ -90,6 +90,20 @@ bool is_whole(double value)
     return std::isfinite(value) && std::fabs(value) < 1e9 && value == std::floor(value);
 }
 
+shifted_row_kernel shifted_kernel_for(kernel_kind kind)
+{
+    switch (kind) {
+#if defined(__i386__) || defined(__x86_64__)
+    case kernel_kind::avx2:
+        return shifted_over_row_avx2;
+    case kernel_kind::sse2:
+        return shifted_over_row_sse2;
+#endif
+    default:
+        return shifted_over_row_scalar;
+    }
+}
+
 bilinear_row_kernel kernel_for(kernel_kind kind)
 {
     switch (kind) {
@@ -106,6 +120,9 @@ bilinear_row_kernel kernel_for(kernel_kind kind)
 
 kernel_kind fastest_kernel()
 {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_cpu_init();
+#endif
     if (kernel_available(kernel_kind::avx2)) {
         return kernel_kind::avx2;
     }
@@ -117,6 +134,7 @@ kernel_kind fastest_kernel()
 
 kernel_kind chosen_kind = fastest_kernel();
 bilinear_row_kernel chosen_kernel = kernel_for(chosen_kind);
+shifted_row_kernel chosen_shifted_kernel = shifted_kernel_for(chosen_kind);
 
 // The integer-translation case: drawn image pixels copied, through the mask's
 // opening when there is one.
@@ -192,8 +210,41 @@ prepared_image prepare(const bitmap& image)
     }
     if (ready.x1 == 0) {
         ready.x0 = ready.y0 = ready.x1 = ready.y1 = 0;
+        return ready;
     }
+    // A sample is non-zero only within a pixel of a drawn pixel's centre in
+    // each direction, so within the square root of 2 of it.
+    ready.centre_u = (ready.x0 + ready.x1) / 2.0;
+    ready.centre_v = (ready.y0 + ready.y1) / 2.0;
+    double nearest = HUGE_VAL, farthest = 0;
+    for (int32_t y = ready.y0; y < ready.y1; ++y) {
+        const double dv = y + 0.5 - ready.centre_v;
+        for (const pixel_run* run = ready.drawn.begin(y); run != ready.drawn.end(y); ++run) {
+            const double first = run->begin + 0.5 - ready.centre_u, last = run->end - 0.5 - ready.centre_u;
+            const double closest = first > 0 ? first : (last < 0 ? last : 0.0);
+            nearest = std::min(nearest, std::hypot(closest, dv));
+            farthest = std::max(farthest, std::max(std::hypot(first, dv), std::hypot(last, dv)));
+        }
+    }
+    constexpr double reach = 1.4143;
+    ready.inner_radius = std::max(0.0, nearest - reach);
+    ready.outer_radius = farthest + reach;
     return ready;
+}
+
+void draw_root(const target& to, const prepared_image& root)
+{
+    for (int32_t row = 0; row < root.height && row < to.height; ++row) {
+        uint32_t* line = to.row(row);
+        const uint32_t* source = root.row(row);
+        int32_t done = 0;
+        for (const pixel_run* run = root.drawn.begin(row); run != root.drawn.end(row); ++run) {
+            std::fill(line + done, line + run->begin, 0u);
+            std::memcpy(line + run->begin, source + run->begin, sizeof(uint32_t) * static_cast<size_t>(run->end - run->begin));
+            done = run->end;
+        }
+        std::fill(line + done, line + to.width, 0u);
+    }
 }
 
 void draw_image(const target& to, const prepared_image& image, int32_t x, int32_t y)
@@ -273,6 +324,13 @@ void draw_transformed(const target& to, const prepared_image& image, const affin
     const int64_t step_u = std::llround(ia * fixed_one);
     const int64_t step_v = std::llround(ic * fixed_one);
     const bilinear_row_kernel kernel = chosen_kernel;
+    const shifted_row_kernel shifted = step_u == fixed_one && step_v == 0 ? chosen_shifted_kernel : nullptr;
+    // A turn keeps distances, so the ring of the image about its centre is
+    // a ring of the picture about the centre's place.
+    const bool rigid = std::fabs(m.a - m.d) < 1e-12 && std::fabs(m.b + m.c) < 1e-12 &&
+                       std::fabs(m.a * m.a + m.c * m.c - 1) < 1e-12;
+    const double ring_x = m.a * image.centre_u + m.b * image.centre_v + m.e;
+    const double ring_y = m.c * image.centre_u + m.d * image.centre_v + m.f;
     for (int32_t row = box_y0; row < box_y1; ++row) {
         const double x = box_x0 + 0.5 - m.e;
         const double y = row + 0.5 - m.f;
@@ -287,17 +345,53 @@ void draw_transformed(const target& to, const prepared_image& image, const affin
         uint32_t* line = to.row(row);
         auto run_kernel = [&](int32_t from, int32_t end) {
             const int64_t k = from - box_x0;
-            kernel(line + from, end - from, static_cast<int32_t>(start_u + k * step_u),
-                   static_cast<int32_t>(start_v + k * step_v), static_cast<int32_t>(step_u),
-                   static_cast<int32_t>(step_v), image.framed.data(), image.stride);
+            const auto px = static_cast<int32_t>(start_u + k * step_u);
+            const auto py = static_cast<int32_t>(start_v + k * step_v);
+            if (shifted != nullptr) {
+                shifted(line + from, end - from, px, py, image.framed.data(), image.stride);
+            } else {
+                kernel(line + from, end - from, px, py, static_cast<int32_t>(step_u), static_cast<int32_t>(step_v),
+                       image.framed.data(), image.stride);
+            }
         };
-        const int32_t from = box_x0 + static_cast<int32_t>(first);
-        const int32_t end = box_x0 + static_cast<int32_t>(last) + 1;
-        if (mask == nullptr) {
-            run_kernel(from, end);
+        int32_t from = box_x0 + static_cast<int32_t>(first);
+        int32_t end = box_x0 + static_cast<int32_t>(last) + 1;
+        // Pixel x's centre lies within `half` of the ring's centre for x in
+        // [ceil(ring_x - half - 0.5), floor(ring_x + half - 0.5)].
+        int32_t hole_from = 0, hole_end = 0;
+        if (rigid) {
+            const double dy = row + 0.5 - ring_y;
+            const double outer = image.outer_radius * image.outer_radius - dy * dy;
+            if (outer <= 0) {
+                continue;
+            }
+            const double half = std::sqrt(outer);
+            from = std::max(from, static_cast<int32_t>(std::floor(ring_x - half - 0.5)));
+            end = std::min(end, static_cast<int32_t>(std::ceil(ring_x + half - 0.5)) + 1);
+            const double inner = image.inner_radius * image.inner_radius - dy * dy;
+            if (inner > 0) {
+                const double hole = std::sqrt(inner);
+                hole_from = static_cast<int32_t>(std::ceil(ring_x - hole - 0.5)) + 1;
+                hole_end = static_cast<int32_t>(std::floor(ring_x + hole - 0.5));
+            }
+        }
+        const auto run_spans = [&](int32_t span_from, int32_t span_end) {
+            if (span_from >= span_end) {
+                return;
+            }
+            if (mask == nullptr) {
+                run_kernel(span_from, span_end);
+            } else {
+                const int32_t mask_row = row - mask_y;
+                for_each_covered(mask->opening.begin(mask_row), mask->opening.end(mask_row), mask_x, span_from, span_end,
+                                 run_kernel);
+            }
+        };
+        if (hole_from < hole_end) {
+            run_spans(from, std::min(end, hole_from));
+            run_spans(std::max(from, hole_end), end);
         } else {
-            const int32_t mask_row = row - mask_y;
-            for_each_covered(mask->opening.begin(mask_row), mask->opening.end(mask_row), mask_x, from, end, run_kernel);
+            run_spans(from, end);
         }
     }
 }
@@ -321,6 +415,11 @@ void bilinear_over_row_scalar(uint32_t* to, int32_t count, int32_t px, int32_t p
         }
         to[i] = over(sample, to[i]);
     }
+}
+
+void shifted_over_row_scalar(uint32_t* to, int32_t count, int32_t px, int32_t py, const uint32_t* framed, int32_t stride)
+{
+    bilinear_over_row_scalar(to, count, px, py, static_cast<int32_t>(fixed_one), 0, framed, stride);
 }
 
 bool kernel_available(kernel_kind kind)
@@ -351,6 +450,7 @@ void use_kernel(kernel_kind kind)
     }
     chosen_kind = kind;
     chosen_kernel = kernel_for(kind);
+    chosen_shifted_kernel = shifted_kernel_for(kind);
 }
 
 }  // namespace detail

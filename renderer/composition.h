@@ -50,6 +50,10 @@ struct prepared_image {
     row_runs marking;             // drawn pixels of other colours: what a window paints over its image
     // Bounds of the drawn pixels, [x0, x1) x [y0, y1); empty when x0 == x1.
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // The ring about the middle of those bounds (centre_u, centre_v) outside
+    // of which, and inside of which, a filtered sample is always clear: a
+    // turned dial card or disc is composed only over its ring.
+    double centre_u = 0, centre_v = 0, inner_radius = 0, outer_radius = 0;
 
     const uint32_t* row(int32_t y) const { return framed.data() + static_cast<size_t>(y + 1) * stride + 1; }
     bool empty() const { return x0 >= x1; }
@@ -77,6 +81,10 @@ struct affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
+// The picture made the root image: its drawn pixels copied, every other
+// pixel cleared, in one pass. The root is the picture's size.
+void draw_root(const target& to, const prepared_image& root);
+
 // The image's drawn pixels copied with its top-left corner at (x, y).
 void draw_image(const target& to, const prepared_image& image, int32_t x, int32_t y);
 
@@ -95,11 +103,19 @@ void draw_markings(const target& to, const prepared_image& mask, int32_t x, int3
 using bilinear_row_kernel = void (*)(uint32_t* to, int32_t count, int32_t px, int32_t py, int32_t dpx, int32_t dpy,
                                      const uint32_t* framed, int32_t stride);
 
+// The same for a plain shift by a fraction of a pixel (dpx one pixel, dpy
+// none): every pixel of the row has the same weights.
+using shifted_row_kernel = void (*)(uint32_t* to, int32_t count, int32_t px, int32_t py, const uint32_t* framed,
+                                    int32_t stride);
+
 enum class kernel_kind { scalar, sse2, avx2 };
 
 void bilinear_over_row_scalar(uint32_t* to, int32_t count, int32_t px, int32_t py, int32_t dpx, int32_t dpy,
                               const uint32_t* framed, int32_t stride);
+void shifted_over_row_scalar(uint32_t* to, int32_t count, int32_t px, int32_t py, const uint32_t* framed, int32_t stride);
 #if defined(__i386__) || defined(__x86_64__)
+void shifted_over_row_sse2(uint32_t* to, int32_t count, int32_t px, int32_t py, const uint32_t* framed, int32_t stride);
+void shifted_over_row_avx2(uint32_t* to, int32_t count, int32_t px, int32_t py, const uint32_t* framed, int32_t stride);
 void bilinear_over_row_sse2(uint32_t* to, int32_t count, int32_t px, int32_t py, int32_t dpx, int32_t dpy,
                             const uint32_t* framed, int32_t stride);
 void bilinear_over_row_avx2(uint32_t* to, int32_t count, int32_t px, int32_t py, int32_t dpx, int32_t dpy,

@@ -2,6 +2,7 @@
 
 #include "element_layers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,14 +16,27 @@ class chain_painter {
 public:
     chain_painter(const std::vector<element_state>& elements, const bitmap_set& bitmaps) : chain_(elements, bitmaps) {}
 
-    // Makes `image` the picture every layer is drawn over: transparent, the
-    // root's size.
-    void clear(picture& image) const
+    // The whole chain, over every pixel of `image`: the root copied with the
+    // clearing of the rest in one pass where it lies at (0, 0).
+    void paint(picture& image, size_t count) const
     {
         const detail::prepared_image& root = chain_.root();
         image.width = root.width;
         image.height = root.height;
-        image.pixels.assign(static_cast<size_t>(root.width) * static_cast<size_t>(root.height), 0);
+        image.pixels.resize(static_cast<size_t>(root.width) * static_cast<size_t>(root.height));
+        steps_.clear();
+        chain_.append(0, count, steps_);
+        const detail::target whole = detail::target::whole(image);
+        size_t first = 0;
+        if (!steps_.empty() && steps_.front().what == detail::layer_step::action::copy && steps_.front().image == &root &&
+            steps_.front().x == 0 && steps_.front().y == 0) {
+            detail::draw_root(whole, root);
+            first = 1;
+        } else {
+            std::fill(image.pixels.begin(), image.pixels.end(), 0u);
+        }
+        steps_.erase(steps_.begin(), steps_.begin() + static_cast<ptrdiff_t>(first));
+        detail::draw_steps(whole, steps_);
     }
 
     void draw_layers(picture& image, size_t from, size_t to) const
@@ -78,8 +92,7 @@ picture draw_elements(const std::vector<standin::element_state>& elements, const
 {
     const chain_painter painter(elements, bitmaps);
     picture image;
-    painter.clear(image);
-    painter.draw_layers(image, 0, elements.size());
+    painter.paint(image, elements.size());
     return image;
 }
 
@@ -95,8 +108,7 @@ gauge_painter::~gauge_painter() = default;
 const picture& gauge_painter::draw(const std::vector<standin::element_state>& elements, const bitmap_set& bitmaps)
 {
     const chain_painter painter(elements, bitmaps);
-    painter.clear(frame_);
-    painter.draw_layers(frame_, 0, elements.size());
+    painter.paint(frame_, elements.size());
     kept_->frame_valid = false;
     return frame_;
 }
@@ -113,7 +125,6 @@ const picture& gauge_painter::draw_changed(const std::vector<standin::element_st
     } else {
         kept.bitmaps = &bitmaps;
         kept.base_layers = 0;
-        painter.clear(kept.base);
         kept.frame_valid = false;
     }
     if (first_changed == elements.size() && kept.frame_valid) {
@@ -121,11 +132,10 @@ const picture& gauge_painter::draw_changed(const std::vector<standin::element_st
     }
     // The kept picture holds the layers before the first that changed, so
     // that a gauge whose needle alone moves redraws the needle alone.
-    if (first_changed < kept.base_layers) {
-        painter.clear(kept.base);
-        kept.base_layers = 0;
-    }
-    if (first_changed < elements.size()) {
+    if (first_changed < kept.base_layers || kept.base_layers == 0) {
+        painter.paint(kept.base, std::max<size_t>(1, std::min(first_changed, elements.size())));
+        kept.base_layers = std::max<size_t>(1, std::min(first_changed, elements.size()));
+    } else if (first_changed < elements.size()) {
         painter.draw_layers(kept.base, kept.base_layers, first_changed);
         kept.base_layers = first_changed;
     }

@@ -92,6 +92,37 @@ void bilinear_over_row_sse2(uint32_t* to, int32_t count, int32_t px, int32_t py,
     }
 }
 
+void shifted_over_row_sse2(uint32_t* to, int32_t count, int32_t px, int32_t py, const uint32_t* framed, int32_t stride)
+{
+    const uint32_t* top = framed + static_cast<ptrdiff_t>(py >> 16) * stride + (px >> 16);
+    const uint32_t* bottom = top + stride;
+    const int wy = (py >> 9) & 127;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_set1_epi16(static_cast<short>(128 - wy));
+    const __m128i lower = _mm_set1_epi16(static_cast<short>(wy));
+    const __m128i horizontal = bilinear_weights(px);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 1));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i + 1));
+        __m128i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const auto widen = [&](__m128i v) { return half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+            const __m128i left = _mm_add_epi16(_mm_mullo_epi16(widen(t0), upper), _mm_mullo_epi16(widen(b0), lower));
+            const __m128i right = _mm_add_epi16(_mm_mullo_epi16(widen(t1), upper), _mm_mullo_epi16(widen(b1), lower));
+            const __m128i first = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(left, right), horizontal), 14);
+            const __m128i second = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(left, right), horizontal), 14);
+            halves[half] = _mm_packs_epi32(first, second);
+        }
+        store_over_sse2(to + i, _mm_packus_epi16(halves[0], halves[1]));
+    }
+    for (; i < count; ++i) {
+        single_over_sse2(to + i, framed, stride, px + i * 65536, py);
+    }
+}
+
 namespace {
 
 __attribute__((target("avx2"))) inline __m256i over_avx2(__m256i source, __m256i under)
@@ -111,6 +142,13 @@ __attribute__((target("avx2"))) inline __m256i over_avx2(__m256i source, __m256i
         result[half_index] = _mm256_add_epi16(s, scaled);
     }
     return _mm256_packus_epi16(result[0], result[1]);
+}
+
+// The low or high half of each lane's bytes as 16-bit channels.
+__attribute__((target("avx2"))) inline __m256i widen_avx2(__m256i bytes, int half)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return half == 0 ? _mm256_unpacklo_epi8(bytes, zero) : _mm256_unpackhi_epi8(bytes, zero);
 }
 
 // Texel pairs of two pixels (one per 128-bit lane) to their samples, four
@@ -183,6 +221,51 @@ __attribute__((target("avx2"))) void bilinear_over_row_avx2(uint32_t* to, int32_
     }
     if (i < count) {
         bilinear_over_row_sse2(to + i, count - i, px, py, dpx, dpy, framed, stride);
+    }
+}
+
+__attribute__((target("avx2"))) void shifted_over_row_avx2(uint32_t* to, int32_t count, int32_t px, int32_t py,
+                                                           const uint32_t* framed, int32_t stride)
+{
+    const uint32_t* top = framed + static_cast<ptrdiff_t>(py >> 16) * stride + (px >> 16);
+    const uint32_t* bottom = top + stride;
+    const int wy = (py >> 9) & 127;
+    const int wx = (px >> 9) & 127;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i upper = _mm256_set1_epi16(static_cast<short>(128 - wy));
+    const __m256i lower = _mm256_set1_epi16(static_cast<short>(wy));
+    const __m256i horizontal = _mm256_set1_epi32((wx << 16) | (128 - wx));
+    const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i + 1));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i + 1));
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(widen_avx2(t0, half), upper),
+                                                  _mm256_mullo_epi16(widen_avx2(b0, half), lower));
+            const __m256i right = _mm256_add_epi16(_mm256_mullo_epi16(widen_avx2(t1, half), upper),
+                                                   _mm256_mullo_epi16(widen_avx2(b1, half), lower));
+            const __m256i first =
+                _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(left, right), horizontal), 14);
+            const __m256i second =
+                _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(left, right), horizontal), 14);
+            halves[half] = _mm256_packs_epi32(first, second);
+        }
+        const __m256i source = _mm256_packus_epi16(halves[0], halves[1]);
+        const __m256i alpha = _mm256_and_si256(source, alpha_bits);
+        uint32_t* out = to + i;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alpha_bits)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), source);
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) != -1) {
+            const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), over_avx2(source, under));
+        }
+    }
+    if (i < count) {
+        shifted_over_row_sse2(to + i, count - i, px + i * 65536, py, framed, stride);
     }
 }
 

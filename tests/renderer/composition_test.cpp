@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -62,8 +63,11 @@ TEST(colour_key, the_root_is_drawn_over_a_transparent_picture_of_its_size)
     EXPECT_EQ(at(drawn, 1, 1), opaque | 0x123456);
 }
 
-// A needle lying right of its pivot: value 0 points right, 180 left.
+// A needle lying right of its pivot: value 0 points right, 180 left. Its
+// record refers to its own table, so it stays where it was made.
 struct needle_record {
+    needle_record(const needle_record&) = delete;
+    needle_record& operator=(const needle_record&) = delete;
     needle_record(int32_t id, PIXPOINT position, PIXPOINT pivot)
     {
         needle.header = header(ELEMENT_TYPE_NEEDLE, id, position, pivot);
@@ -302,14 +306,30 @@ TEST(kernels, every_kernel_this_processor_runs_composes_exactly_as_the_scalar_on
                           const uint32_t roll = random() % 4;
                           return roll == 0 ? 0u : (random() & 0xffffff) | 1;
                       }));
-    std::vector<needle_record> hands;
+    std::vector<std::unique_ptr<needle_record>> hands;
     for (int i = 0; i < 12; ++i) {
-        hands.emplace_back(0x200, PIXPOINT{static_cast<int32_t>(random() % 120), static_cast<int32_t>(random() % 110)},
-                           PIXPOINT{static_cast<int32_t>(random() % 61), static_cast<int32_t>(random() % 23)});
+        hands.push_back(std::make_unique<needle_record>(
+            0x200, PIXPOINT{static_cast<int32_t>(random() % 120), static_cast<int32_t>(random() % 110)},
+            PIXPOINT{static_cast<int32_t>(random() % 61), static_cast<int32_t>(random() % 23)}));
     }
     std::vector<standin::element_state> chain = {state(gauge.root)};
-    for (needle_record& hand : hands) {
-        chain.push_back(state(hand.needle.header, {std::uniform_real_distribution<double>(-400, 400)(random)}));
+    for (const auto& hand : hands) {
+        chain.push_back(state(hand->needle.header, {std::uniform_real_distribution<double>(-400, 400)(random)}));
+    }
+    // Strips shifted by fractions of a pixel across, down, and both.
+    gauge.bitmaps.add(0x300, painted(90, 70, [&](int32_t, int32_t) {
+                          return random() % 5 == 0 ? 0u : (random() & 0xffffff) | 1;
+                      }));
+    gauge.bitmaps.add(0x301, painted(37, 29, [](int32_t x, int32_t y) { return (x * y) % 7 == 3 ? 0u : 0x010101u; }));
+    std::vector<std::unique_ptr<ELEMENT_MOVING_IMAGE>> strips;
+    const double shifts[][2] = {{0.37, 0}, {0, 0.61}, {0.29, 0.83}, {0.5, 0.5}};
+    for (const auto& shift : shifts) {
+        auto strip = std::make_unique<ELEMENT_MOVING_IMAGE>();
+        strip->header = header(ELEMENT_TYPE_MOVING_IMAGE, 0x300, {static_cast<int32_t>(random() % 90), static_cast<int32_t>(random() % 80)});
+        strip->max_x = 1;
+        strip->max_y = 1;
+        chain.push_back(state(strip->header, {shift[0] + 11.0 / 53, shift[1] + 7.0 / 41}));
+        strips.push_back(std::move(strip));
     }
     const render::detail::kernel_kind fastest = render::detail::active_kernel();
     render::detail::use_kernel(render::detail::kernel_kind::scalar);
