@@ -12,4 +12,8 @@ for preset in native native-sanitize win32; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+echo "== validate: every module of dist/gauges under Wine"
+build/win32/run-under-wine dist/bench/gauge-bench.exe validate --junit build/win32/validate-junit.xml dist/gauges/*.gau
+echo "== fuzz: every module for 20 s"
+scripts/fuzz-modules.sh 20
 echo "== all tests passed"

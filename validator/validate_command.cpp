@@ -99,6 +99,10 @@ int run_worker(const options& given)
 #if defined(_WIN32)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(end_on_crash);
+    // A module's LoadLibraryA("GaugeSound") would look beside the program
+    // first, where the bench keeps a copy: only the system directory and the
+    // check's working directory (added by scratch_directory) are searched.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS);
 #endif
     if (given.files.size() != 1) {
         std::fprintf(stderr, "validate --worker takes one module file\n");

@@ -478,10 +478,18 @@ scratch_directory::scratch_directory() : previous_(std::filesystem::current_path
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     std::filesystem::current_path(path_);
+#if defined(_WIN32)
+    search_cookie_ = AddDllDirectory(path_.wstring().c_str());
+#endif
 }
 
 scratch_directory::~scratch_directory()
 {
+#if defined(_WIN32)
+    if (search_cookie_ != nullptr) {
+        RemoveDllDirectory(search_cookie_);
+    }
+#endif
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);

@@ -158,6 +158,7 @@ public:
 private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
+    void* search_cookie_ = nullptr;  // Windows: the directory added to the library search
 };
 
 std::string format_double(double value);  // shortest text that reads back the same: "nan", "-inf", "1e+308"
