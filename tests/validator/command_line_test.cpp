@@ -88,4 +88,20 @@ TEST_F(command_line, a_junit_report_that_cannot_be_written_leaves_nothing_behind
     EXPECT_FALSE(std::filesystem::exists(target.parent_path()));
 }
 
+#if defined(_WIN32)
+// The bench keeps a GaugeSound.dll beside its program, the first place
+// LoadLibraryA looks: the sound checks must still see the library absent.
+TEST_F(command_line, a_sound_library_beside_the_program_does_not_hide_the_absent_case)
+{
+    std::filesystem::path program = scratch.path() / "gauge-validate.exe";
+    std::filesystem::copy_file(validator_program_file(), program);
+    scratch.place_sound_library();
+    validator_run run = run_program(program, {"--json", "--only", "lifecycle.sound_library,lifecycle.idle_load", vsi});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const nlohmann::json* sound = find_check(run.report, "ZEL2_VSI", "lifecycle.sound_library");
+    ASSERT_NE(sound, nullptr) << run.output;
+    EXPECT_EQ((*sound)["status"], "pass") << sound->dump(2);
+}
+#endif
+
 }  // namespace

@@ -8,9 +8,19 @@
 
 namespace validator_test {
 
-validator_run run_validator(const std::vector<std::string>& arguments)
+std::filesystem::path validator_program_file()
 {
     static const std::filesystem::path program = std::filesystem::absolute(validator_program);
+    return program;
+}
+
+validator_run run_validator(const std::vector<std::string>& arguments)
+{
+    return run_program(validator_program_file(), arguments);
+}
+
+validator_run run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+{
     validator_run run;
     validator::child_process child(program, arguments);
     std::string line;

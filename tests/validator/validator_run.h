@@ -17,6 +17,8 @@ struct validator_run {
 };
 
 validator_run run_validator(const std::vector<std::string>& arguments);
+validator_run run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+std::filesystem::path validator_program_file();
 
 // The check of one module in a JSON report, or null.
 const nlohmann::json* find_check(const nlohmann::json& report, const std::string& module_stem,
