@@ -216,12 +216,12 @@ void draw_needle(cairo_t* cr, const needle_shape& s)
         cairo_close_path(cr);
         cairo_fill(cr);
     }
-    // Blade: tapering from the hub to its tip.
+    // Blade: tapering from the hub to a tip cut square at the bitmap's edge,
+    // so that its last pixels are as solid as the rest.
     set_colour(cr, s.blade);
     cairo_move_to(cr, p.x, p.y - s.blade_root / 2);
-    cairo_line_to(cr, s.tip_x - s.blade_tip, p.y - s.blade_tip / 2);
-    cairo_line_to(cr, s.tip_x, p.y);
-    cairo_line_to(cr, s.tip_x - s.blade_tip, p.y + s.blade_tip / 2);
+    cairo_line_to(cr, s.tip_x, p.y - s.blade_tip / 2);
+    cairo_line_to(cr, s.tip_x, p.y + s.blade_tip / 2);
     cairo_line_to(cr, p.x, p.y + s.blade_root / 2);
     cairo_close_path(cr);
     cairo_fill(cr);

@@ -172,7 +172,7 @@ bitmap_art paint_face(const art_request& rq, const needle_scale& scale)
     // Fine marks every 20 feet between them.
     for (int twenty = 0; twenty < 50; ++twenty) {
         if (twenty % 5 != 0) {
-            radial_mark(cr, c, scale.degrees(twenty * 20.0), reach - 1, mark_outer, 1.2, palette::mark_dim);
+            radial_mark(cr, c, scale.degrees(twenty * 20.0), reach - 3, mark_outer, 1.2, palette::mark_dim);
         }
     }
     select_font(cr, font_style::bold, 24);
@@ -239,7 +239,8 @@ bitmap_art paint_needle(const art_request& rq, const ELEMENT_NEEDLE& needle)
     cairo_move_to(cr, blade_start, pivot.y - 1.2);
     cairo_line_to(cr, blade_start + 6, pivot.y - 4);
     cairo_line_to(cr, tip - 12, pivot.y - 4);
-    cairo_line_to(cr, tip, pivot.y);
+    cairo_line_to(cr, tip, pivot.y - 1.1);
+    cairo_line_to(cr, tip, pivot.y + 1.1);
     cairo_line_to(cr, tip - 12, pivot.y + 4);
     cairo_line_to(cr, blade_start + 6, pivot.y + 4);
     cairo_line_to(cr, blade_start, pivot.y + 1.2);

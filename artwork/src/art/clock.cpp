@@ -76,7 +76,8 @@ bitmap_art paint_hand(const art_request& rq, const ELEMENT_NEEDLE& hand, double 
     const double shoulder = pivot.x + (tip - pivot.x) * 0.62;
     cairo_move_to(cr, pivot.x + ring * 0.6, pivot.y - blade_width * 0.3);
     cairo_line_to(cr, shoulder, pivot.y - blade_width / 2);
-    cairo_line_to(cr, tip, pivot.y);
+    cairo_line_to(cr, tip, pivot.y - 1.0);
+    cairo_line_to(cr, tip, pivot.y + 1.0);
     cairo_line_to(cr, shoulder, pivot.y + blade_width / 2);
     cairo_line_to(cr, pivot.x + ring * 0.6, pivot.y + blade_width * 0.3);
     cairo_close_path(cr);

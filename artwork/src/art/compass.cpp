@@ -18,7 +18,14 @@ constexpr colour housing = colour::of(40, 42, 46);
 struct strip_layout {
     double min, max;
     int strip, window;
-    double column(double value) const { return window / 2.0 + render::strip_offset(value, min, max, strip, window); }
+    // The host holds the strip at its ends outside the range; the strip
+    // itself runs on at the same scale to its edges.
+    double column(double value) const
+    {
+        const double at_min = render::strip_offset(min, min, max, strip, window);
+        const double at_max = render::strip_offset(max, min, max, strip, window);
+        return window / 2.0 + at_min + (value - min) * (at_max - at_min) / (max - min);
+    }
     // The value whose mark stands at a column, for the strip's ends.
     double value_at(double column) const { return min + (column - window / 2.0) * (max - min) / (strip - window); }
 };
@@ -72,9 +79,12 @@ bitmap_art paint_window(const art_request& rq)
     set_colour(cr, palette::window_black);
     cairo_paint(cr);
     cairo_restore(cr);
+    // Drawn without anti-aliasing: an edge blended towards the near-black
+    // would show over the strip as a dark fringe.
     constexpr double top_column = 50, bottom_column = 46;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     set_colour(cr, colour::of(250, 226, 140));
-    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_width(cr, 2);
     cairo_move_to(cr, top_column + 0.5, 0);
     cairo_line_to(cr, bottom_column + 0.5, rq.shape.height);
     cairo_stroke(cr);

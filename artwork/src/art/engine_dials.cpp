@@ -82,7 +82,7 @@ bitmap_art paint_thrust_face(const art_request& rq, const needle_scale& scale)
     // A tick every 2, one past 50; longer and numbered every 10.
     for (int unit = 0; unit <= thrust_full_scale + 2; unit += 2) {
         const bool major = unit % 10 == 0;
-        radial_mark(cr, c, scale.degrees(unit * per_unit), major ? face.reach - 8 : face.reach - 2, outer,
+        radial_mark(cr, c, scale.degrees(unit * per_unit), major ? face.reach - 8 : face.reach - 3, outer,
                     major ? 3.2 : 1.8);
     }
     // The middle calibration point has its own mark (the 25).
@@ -148,7 +148,7 @@ bitmap_art paint_egt_face(const art_request& rq, const needle_scale& scale, bool
         if (!major && near_calibration(label)) {
             continue;
         }
-        radial_mark(cr, c, layout.degrees(label), major ? face.reach - 8 : face.reach - 2, outer, major ? 3.0 : 1.8);
+        radial_mark(cr, c, layout.degrees(label), major ? face.reach - 8 : face.reach - 3, outer, major ? 3.0 : 1.8);
     }
     for (double label : calibration_labels) {
         if (std::fabs(label - std::round(label)) > 0.01) {

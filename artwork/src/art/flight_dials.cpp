@@ -40,7 +40,7 @@ bitmap_art paint_aoa_face(const art_request& rq, const needle_scale& scale)
     const double mark_outer = reach + 10;
     for (int r = 0; r <= last_reading; ++r) {
         const bool major = r % 5 == 0;
-        radial_mark(cr, c, printed(r), major ? reach - 7 : reach - 1, mark_outer, major ? 3.2 : 1.6);
+        radial_mark(cr, c, printed(r), major ? reach - 7 : reach - 3, mark_outer, major ? 3.2 : 1.6);
     }
     // The index block of the approach reading, outside the scale at 3 o'clock.
     const double index_reading = last_reading / 2.0;
@@ -130,13 +130,13 @@ bitmap_art paint_g_face(const art_request& rq, const needle_scale& scale)
     for (double g = g_from; g <= g_to + 1e-9; g += 0.5) {
         const bool whole = std::fmod(std::fabs(g), 1.0) == 0.0;
         const bool numbered = whole && std::fmod(std::fabs(g), 2.0) == 0.0;
-        const double inner = numbered ? reach - 8 : whole ? reach - 4 : reach - 1;
+        const double inner = numbered ? reach - 8 : whole ? reach - 4 : reach - 3;
         const colour ink = g < 0.5 ? palette::mark_dim : palette::mark.mixed(palette::mark_dim, 0.15);
         radial_mark(cr, c, scale.degrees(g), inner, mark_outer, numbered ? 3.0 : whole ? 2.2 : 1.4, ink);
     }
     // The calibration points have their marks; the -4 lies in the blank
     // sector past the scale, so it is a short dim mark at the rim only.
-    radial_mark(cr, c, scale.degrees(scale.first_value()), reach - 2, mark_outer, 2.0, palette::mark_dim);
+    radial_mark(cr, c, scale.degrees(scale.first_value()), reach - 3, mark_outer, 2.0, palette::mark_dim);
 
     // Limit markers: red and white between 6 and 8 and just past -2, an
     // orange one between 0 and 2.
@@ -177,7 +177,8 @@ bitmap_art paint_g_needle(const art_request& rq, const ELEMENT_NEEDLE& needle)
     set_colour(cr, palette::needle_white);
     cairo_move_to(cr, 1, pivot.y - half);
     cairo_line_to(cr, rq.shape.width - 10, pivot.y - half);
-    cairo_line_to(cr, rq.shape.width, pivot.y);
+    cairo_line_to(cr, rq.shape.width, pivot.y - 1);
+    cairo_line_to(cr, rq.shape.width, pivot.y + 1);
     cairo_line_to(cr, rq.shape.width - 10, pivot.y + half);
     cairo_line_to(cr, 1, pivot.y + half);
     cairo_close_path(cr);

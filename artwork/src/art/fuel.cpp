@@ -43,7 +43,7 @@ bitmap_art paint_fuel_face(const art_request& rq, const needle_scale& left, cons
     const double mark_outer = reach + 8;
     for (int unit = 0; unit <= last_label; ++unit) {
         const bool labelled = unit % 2 == 0;
-        radial_mark(cr, c, degrees(unit), labelled ? reach - 6 : reach - 1, mark_outer, labelled ? 2.4 : 1.3, fuel_print);
+        radial_mark(cr, c, degrees(unit), labelled ? reach - 6 : reach - 3, mark_outer, labelled ? 2.4 : 1.3, fuel_print);
     }
     select_font(cr, font_style::bold, 11);
     set_colour(cr, fuel_print);
@@ -77,8 +77,8 @@ bitmap_art paint_fuel_needle(const art_request& rq, const ELEMENT_NEEDLE& needle
     cairo_move_to(cr, paddle_start, pivot.y - 3);
     cairo_line_to(cr, paddle_start + 3, pivot.y - paddle / 2);
     cairo_line_to(cr, paddle_end, pivot.y - paddle / 2);
-    cairo_line_to(cr, tip, pivot.y - 0.8);
-    cairo_line_to(cr, tip, pivot.y + 0.8);
+    cairo_line_to(cr, tip, pivot.y - 1.2);
+    cairo_line_to(cr, tip, pivot.y + 1.2);
     cairo_line_to(cr, paddle_end, pivot.y + paddle / 2);
     cairo_line_to(cr, paddle_start + 3, pivot.y + paddle / 2);
     cairo_line_to(cr, paddle_start, pivot.y + 3);

@@ -170,8 +170,8 @@ bitmap_art paint_card(const art_request& rq, const ELEMENT_NEEDLE& card, const E
     cairo_t* cr = art.picture.cr();
     const point p = pixel_point(card.header.pivot);
     const double outer = rq.shape.width / 2.0 - 1;
-    // The ring leaves room inside for the course pointer's disc.
-    const double inner = rq.gauge.shape(pointer.header.bitmap_id).width * 0.36 + 0.5;
+    // The ring's inner edge hides under the course pointer's disc.
+    const double inner = rq.gauge.shape(pointer.header.bitmap_id).width * 0.36 - 0.5;
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_arc(cr, p.x, p.y, outer, 0, 2 * M_PI);
     cairo_new_sub_path(cr);

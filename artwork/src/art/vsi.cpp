@@ -64,7 +64,7 @@ bitmap_art paint_face(const art_request& rq, const needle_scale& scale)
     const double mark_outer = reach + 12;
     for (const vsi_mark& m : vsi_marks()) {
         const bool half = std::fmod(std::fabs(m.value), 1000.0) == 500.0;
-        const double inner = m.major ? reach - 6 : (half ? reach - 2 : reach + 1);
+        const double inner = m.major ? reach - 6 : (half ? reach - 4 : reach - 3);
         radial_mark(cr, c, scale.degrees(m.value), inner, mark_outer, m.major ? 3.0 : 1.6);
     }
     // Both arcs run on past the needle's stops to one 10 at 3 o'clock.
