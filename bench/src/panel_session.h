@@ -3,6 +3,16 @@
 // A panel flown on the stand-in host: every gauge of a layout loaded,
 // created and driven the way the simulator drives its panels, with every key
 // event and named-variable change written down as it happens.
+//
+// How the bench drives a panel (the choices are the bench's own):
+// - gauges are installed and initialised in panel order before the first
+//   frame, and killed in panel order after the last;
+// - a cycle updates every gauge in panel order, then draws every gauge in
+//   panel order; whoever drives the session sets variables, writes named
+//   variables and clicks before the cycle, so a click shows at that cycle's
+//   draw;
+// - key events change nothing here: the scenario plays the simulator's part;
+// - a module file placed twice is loaded once, its second gauge named "NAME#2".
 
 #include "gauge_instance.h"
 #include "gauge_module.h"
