@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -59,12 +60,12 @@ void renderer_every_layer(benchmark::State& state, kernel_kind kind)
     count_frames(state);
 }
 
-void pixman_every_layer(benchmark::State& state)
+void pixman_every_layer(benchmark::State& state, bool trimmed)
 {
     benchmark_panel& panel = benchmark_panel::get();
     std::vector<std::unique_ptr<pixman_painter>> painters;
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        painters.push_back(std::make_unique<pixman_painter>());
+        painters.push_back(std::make_unique<pixman_painter>(trimmed));
     }
     int frame = 0;
     for (auto _ : state) {
@@ -140,6 +141,88 @@ void one_gauge(benchmark::State& state, size_t index)
     count_frames(state);
 }
 
+// One bitmap turned about its middle onto a picture, frame after frame: the
+// row kernels against pixman's transformed composite, in pixels of the
+// bitmap a second.
+struct turned_bitmap {
+    const char* name;
+    render::detail::prepared_image image;
+};
+
+std::vector<turned_bitmap>& turned_bitmaps()
+{
+    static std::vector<turned_bitmap> bitmaps = [] {
+        render::bitmap card{300, 300, std::vector<uint32_t>(300 * 300)};
+        for (int32_t y = 0; y < 300; ++y) {
+            for (int32_t x = 0; x < 300; ++x) {
+                const double dx = x + 0.5 - 150, dy = y + 0.5 - 150;
+                card.pixels[static_cast<size_t>(y) * 300 + x] =
+                    dx * dx + dy * dy < 150.0 * 150.0 ? 0x203040u + static_cast<uint32_t>((x ^ y) & 0x3f) : 0u;
+            }
+        }
+        render::bitmap needle{110, 15, std::vector<uint32_t>(110 * 15)};
+        for (int32_t y = 0; y < 15; ++y) {
+            for (int32_t x = 0; x < 110; ++x) {
+                const double half_width = 6.5 * (1 - x / 115.0);
+                needle.pixels[static_cast<size_t>(y) * 110 + x] = std::abs(y - 7) <= half_width ? 0xe0e0e0u : 0u;
+            }
+        }
+        std::vector<turned_bitmap> made;
+        made.push_back({"card_300", render::detail::prepare(card)});
+        made.push_back({"needle_110x15", render::detail::prepare(needle)});
+        return made;
+    }();
+    return bitmaps;
+}
+
+render::detail::affine turned_about_middle(const render::detail::prepared_image& image, double degrees)
+{
+    const double c = std::cos(degrees * 3.14159265358979323846 / 180), s = std::sin(degrees * 3.14159265358979323846 / 180);
+    render::detail::affine m;
+    m.a = c, m.b = -s, m.c = s, m.d = c;
+    const double u = image.width / 2.0, v = image.height / 2.0;
+    m.e = 210 - (c * u - s * v);
+    m.f = 210 - (s * u + c * v);
+    return m;
+}
+
+void turned_by_renderer(benchmark::State& state, size_t which, kernel_kind kind)
+{
+    const render::detail::prepared_image& image = turned_bitmaps()[which].image;
+    const kernel_kind before = render::detail::active_kernel();
+    render::detail::use_kernel(kind);
+    render::picture canvas{420, 420, std::vector<uint32_t>(420 * 420, 0xff101010u)};
+    const render::detail::target to = render::detail::target::whole(canvas);
+    double degrees = 1.3;
+    for (auto _ : state) {
+        render::detail::draw_transformed(to, image, turned_about_middle(image, degrees));
+        degrees += 7.9;
+    }
+    render::detail::use_kernel(before);
+    benchmark::DoNotOptimize(canvas.pixels.data());
+    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * image.width * image.height / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+
+void turned_by_pixman(benchmark::State& state, size_t which)
+{
+    const render::detail::prepared_image& image = turned_bitmaps()[which].image;
+    render::picture canvas{420, 420, std::vector<uint32_t>(420 * 420, 0xff101010u)};
+    std::vector<render::detail::layer_step> steps(1);
+    steps[0].what = render::detail::layer_step::action::transform;
+    steps[0].image = &image;
+    pixman_step_runner runner(canvas, false);
+    double degrees = 1.3;
+    for (auto _ : state) {
+        steps[0].placement = turned_about_middle(image, degrees);
+        runner.run(steps[0]);
+        degrees += 7.9;
+    }
+    benchmark::DoNotOptimize(canvas.pixels.data());
+    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * image.width * image.height / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+
 // Keeps each run's frames per second and prints the ratios after the table.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
@@ -162,7 +245,7 @@ public:
         }
         std::printf("\nFrames per second of the whole panel, against pixman doing the same composition:\n");
         for (const auto& [name, fps] : fps_) {
-            if (name.rfind("panel/renderer", 0) == 0) {
+            if (name.rfind("panel/renderer", 0) == 0 || name.rfind("panel/pixman_trimmed", 0) == 0) {
                 std::printf("  %-40s %9.0f fps  %5.2fx pixman (%.0f fps)\n", name.c_str(), fps, fps / pixman, pixman);
             }
         }
@@ -203,14 +286,17 @@ void print_panel(benchmark_panel& panel)
     for (const std::string& name : panel.skipped()) {
         std::printf("  skipped %s: not built in this tree\n", name.c_str());
     }
-    int largest = 0;
+    int largest = 0, trimmed_differ = 0;
     long differing = 0, pixels = 0;
     for (auto& gauge : panel.gauges()) {
         render::gauge_painter ours;
-        pixman_painter theirs;
+        pixman_painter theirs, theirs_trimmed(true);
         for (int frame = 0; frame < benchmark_panel::frame_count; frame += 9) {
             const auto& a = ours.draw(gauge->frames[frame], *gauge->bitmaps).pixels;
             const auto& b = theirs.draw(gauge->frames[frame], *gauge->bitmaps).pixels;
+            if (theirs_trimmed.draw(gauge->frames[frame], *gauge->bitmaps).pixels != b) {
+                ++trimmed_differ;
+            }
             for (size_t i = 0; i < a.size(); ++i) {
                 int worst = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
@@ -223,8 +309,9 @@ void print_panel(benchmark_panel& panel)
             }
         }
     }
-    std::printf("Renderer against pixman over %ld pixels: %ld differ by more than 2 levels, the largest by %d\n\n",
-                pixels, differing, largest);
+    std::printf("Renderer against pixman over %ld pixels: %ld differ by more than 2 levels, the largest by %d\n", pixels,
+                differing, largest);
+    std::printf("pixman with trimmed bitmaps against pixman: %d of the compared frames differ\n\n", trimmed_differ);
 }
 
 }  // namespace
@@ -247,12 +334,22 @@ int main(int argc, char** argv)
                                          renderer_every_layer, kind);
         }
     }
-    benchmark::RegisterBenchmark("panel/pixman/every_layer", pixman_every_layer);
+    benchmark::RegisterBenchmark("panel/pixman/every_layer", pixman_every_layer, false);
+    benchmark::RegisterBenchmark("panel/pixman_trimmed_bitmaps/every_layer", pixman_every_layer, true);
     benchmark::RegisterBenchmark("panel/renderer/kept_layers", renderer_kept_layers);
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
         const std::string name = "gauge/" + panel.gauges()[i]->name;
         benchmark::RegisterBenchmark((name + "/renderer").c_str(), one_gauge<render::gauge_painter>, i);
         benchmark::RegisterBenchmark((name + "/pixman").c_str(), one_gauge<pixman_painter>, i);
+    }
+    for (size_t i = 0; i < turned_bitmaps().size(); ++i) {
+        const std::string name = std::string("kernel/") + turned_bitmaps()[i].name;
+        for (kernel_kind kind : {kernel_kind::avx2, kernel_kind::sse2, kernel_kind::scalar}) {
+            if (render::detail::kernel_available(kind)) {
+                benchmark::RegisterBenchmark((name + "/" + kernel_name(kind)).c_str(), turned_by_renderer, i, kind);
+            }
+        }
+        benchmark::RegisterBenchmark((name + "/pixman").c_str(), turned_by_pixman, i);
     }
     benchmark::RegisterBenchmark("host/update_and_draw", host_cycles);
     benchmark::RegisterBenchmark("host/update_draw_and_render_kept_layers", host_cycles_drawn);

@@ -25,11 +25,11 @@ struct box {
 
 // Where the whole bitmap lands under the placement: the extent a caller
 // hands pixman for a transformed image.
-box transformed_extent(const render::detail::affine& m, int32_t width, int32_t height)
+box transformed_extent(const render::detail::affine& m, int32_t left_edge, int32_t top_edge, int32_t width, int32_t height)
 {
     double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
-    for (double u : {0.0, static_cast<double>(width)}) {
-        for (double v : {0.0, static_cast<double>(height)}) {
+    for (double u : {static_cast<double>(left_edge), static_cast<double>(left_edge + width)}) {
+        for (double v : {static_cast<double>(top_edge), static_cast<double>(top_edge + height)}) {
             const double x = m.a * u + m.b * v + m.e, y = m.c * u + m.d * v + m.f;
             left = std::min(left, x), right = std::max(right, x);
             top = std::min(top, y), bottom = std::max(bottom, y);
@@ -46,7 +46,12 @@ box intersect(box a, box b)
 
 }  // namespace
 
-pixman_painter::~pixman_painter()
+pixman_step_runner::pixman_step_runner(render::picture& target, bool trimmed) : picture_(target), trimmed_(trimmed)
+{
+    target_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width, target.height, target.pixels.data(), target.width * 4);
+}
+
+pixman_step_runner::~pixman_step_runner()
 {
     for (auto& [image, view] : views_) {
         for (pixman_image* made : {view.colour, view.opening, view.marking}) {
@@ -55,21 +60,29 @@ pixman_painter::~pixman_painter()
             }
         }
     }
-    if (target_ != nullptr) {
-        pixman_image_unref(target_);
-    }
+    pixman_image_unref(target_);
 }
 
-pixman_painter::image_views& pixman_painter::views(const prepared_image& image)
+pixman_step_runner::image_views& pixman_step_runner::views(const prepared_image& image)
 {
     auto found = views_.find(&image);
     if (found != views_.end()) {
         return found->second;
     }
     image_views& view = views_[&image];
-    view.colour = pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width, image.height,
-                                           const_cast<uint32_t*>(image.row(0)), image.stride * 4);
-    pixman_image_set_repeat(view.colour, PIXMAN_REPEAT_NONE);
+    view.width = image.width;
+    view.height = image.height;
+    if (trimmed_) {
+        view.x = image.x0;
+        view.y = image.y0;
+        view.width = image.x1 - image.x0;
+        view.height = image.y1 - image.y0;
+    }
+    if (view.width > 0 && view.height > 0) {
+        view.colour = pixman_image_create_bits(PIXMAN_a8r8g8b8, view.width, view.height,
+                                               const_cast<uint32_t*>(image.row(view.y) + view.x), image.stride * 4);
+        pixman_image_set_repeat(view.colour, PIXMAN_REPEAT_NONE);
+    }
     const int32_t mask_stride = (image.width + 3) & ~3;
     view.opening_bits.assign(static_cast<size_t>(mask_stride) * image.height, 0);
     view.marking_bits.assign(static_cast<size_t>(image.width) * image.height, 0);
@@ -95,14 +108,12 @@ const render::picture& pixman_painter::draw(const std::vector<standin::element_s
 {
     const render::detail::chain_steps chain(elements, bitmaps);
     const prepared_image& root = chain.root();
-    if (frame_.width != root.width || frame_.height != root.height) {
-        if (target_ != nullptr) {
-            pixman_image_unref(target_);
-        }
+    if (runner_ == nullptr || frame_.width != root.width || frame_.height != root.height) {
+        runner_.reset();
         frame_.width = root.width;
         frame_.height = root.height;
         frame_.pixels.assign(static_cast<size_t>(root.width) * root.height, 0);
-        target_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, root.width, root.height, frame_.pixels.data(), root.width * 4);
+        runner_ = std::make_unique<pixman_step_runner>(frame_, trimmed_);
     }
     steps_.clear();
     chain.append(0, elements.size(), steps_);
@@ -112,30 +123,40 @@ const render::picture& pixman_painter::draw(const std::vector<standin::element_s
         std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0u);
     }
     for (size_t i = 0; i < steps_.size(); ++i) {
-        run(steps_[i], i == 0 && root_covers);
+        runner_->run(steps_[i], i == 0 && root_covers);
     }
     return frame_;
 }
 
-void pixman_painter::run(const layer_step& step, bool first)
+void pixman_step_runner::run(const layer_step& step, bool replace)
 {
-    const box picture_box{0, 0, frame_.width, frame_.height};
+    const box picture_box{0, 0, picture_.width, picture_.height};
     switch (step.what) {
     case layer_step::action::copy: {
         image_views& view = views(*step.image);
-        pixman_image_composite32(first ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, view.colour, nullptr, target_, 0, 0, 0, 0,
-                                 step.x, step.y, step.image->width, step.image->height);
+        if (view.colour == nullptr) {
+            break;
+        }
+        if (replace && trimmed_) {
+            std::fill(picture_.pixels.begin(), picture_.pixels.end(), 0u);
+            replace = false;
+        }
+        pixman_image_composite32(replace ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, view.colour, nullptr, target_, 0, 0, 0, 0,
+                                 step.x + view.x, step.y + view.y, view.width, view.height);
         break;
     }
     case layer_step::action::transform: {
         image_views& view = views(*step.image);
+        if (view.colour == nullptr) {
+            break;
+        }
         const render::detail::affine& m = step.placement;
         const double determinant = m.a * m.d - m.b * m.c;
         const double ia = m.d / determinant, ib = -m.b / determinant, ic = -m.c / determinant, id = m.a / determinant;
-        pixman_transform_t transform = {{{fixed(ia), fixed(ib), fixed(-(ia * m.e + ib * m.f))},
-                                         {fixed(ic), fixed(id), fixed(-(ic * m.e + id * m.f))},
+        pixman_transform_t transform = {{{fixed(ia), fixed(ib), fixed(-(ia * m.e + ib * m.f) - view.x)},
+                                         {fixed(ic), fixed(id), fixed(-(ic * m.e + id * m.f) - view.y)},
                                          {0, 0, pixman_fixed_1}}};
-        box extent = intersect(transformed_extent(m, step.image->width, step.image->height), picture_box);
+        box extent = intersect(transformed_extent(m, view.x, view.y, view.width, view.height), picture_box);
         pixman_image* mask = nullptr;
         if (step.mask != nullptr) {
             extent = intersect(extent, {step.mask_x, step.mask_y, step.mask_x + step.mask->width, step.mask_y + step.mask->height});
@@ -158,7 +179,7 @@ void pixman_painter::run(const layer_step& step, bool first)
                                  step.mask_y, step.mask->width, step.mask->height);
         break;
     case layer_step::action::text:
-        render::detail::draw_text(render::detail::target::whole(frame_), *step.string, *step.text);
+        render::detail::draw_text(render::detail::target::whole(picture_), *step.string, *step.text);
         break;
     }
 }

@@ -53,18 +53,20 @@ void for_each_covered(const pixel_run* run, const pixel_run* last, int32_t shift
     }
 }
 
-int64_t floor_div(int64_t numerator, int64_t denominator)
+// The smallest k at which start + k * step reaches `bound`, for step > 0:
+// estimated in double precision, where these whole numbers are exact, and
+// corrected by whole steps (no 64-bit division, which is a library call in
+// the 32-bit build).
+int64_t first_reaching(int64_t start, int64_t step, int64_t bound)
 {
-    int64_t quotient = numerator / denominator;
-    if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) {
-        --quotient;
+    auto k = static_cast<int64_t>(std::ceil(static_cast<double>(bound - start) / static_cast<double>(step)));
+    while (start + k * step < bound) {
+        ++k;
     }
-    return quotient;
-}
-
-int64_t ceil_div(int64_t numerator, int64_t denominator)
-{
-    return -floor_div(-numerator, denominator);
+    while (start + (k - 1) * step >= bound) {
+        --k;
+    }
+    return k;
 }
 
 // Narrows [first, last] to the steps k at which low <= start + k * step <= high.
@@ -76,13 +78,16 @@ void clip_steps(int64_t start, int64_t step, int64_t low, int64_t high, int64_t&
         }
         return;
     }
-    if (step > 0) {
-        first = std::max(first, ceil_div(low - start, step));
-        last = std::min(last, floor_div(high - start, step));
-    } else {
-        first = std::max(first, ceil_div(high - start, step));
-        last = std::min(last, floor_div(low - start, step));
+    if (step < 0) {
+        // The same walk seen backwards: -high <= -start + k * -step <= -low.
+        const int64_t mirrored_low = -high;
+        high = -low;
+        low = mirrored_low;
+        start = -start;
+        step = -step;
     }
+    first = std::max(first, first_reaching(start, step, low));
+    last = std::min(last, first_reaching(start, step, high + 1) - 1);
 }
 
 bool is_whole(double value)
@@ -229,6 +234,8 @@ prepared_image prepare(const bitmap& image)
     constexpr double reach = 1.4143;
     ready.inner_radius = std::max(0.0, nearest - reach);
     ready.outer_radius = farthest + reach;
+    const double half_diagonal = std::hypot(ready.x1 - ready.x0, ready.y1 - ready.y0) / 2 + reach;
+    ready.ring_clips = ready.inner_radius > 0 || ready.outer_radius < 0.95 * half_diagonal;
     return ready;
 }
 
@@ -327,7 +334,7 @@ void draw_transformed(const target& to, const prepared_image& image, const affin
     const shifted_row_kernel shifted = step_u == fixed_one && step_v == 0 ? chosen_shifted_kernel : nullptr;
     // A turn keeps distances, so the ring of the image about its centre is
     // a ring of the picture about the centre's place.
-    const bool rigid = std::fabs(m.a - m.d) < 1e-12 && std::fabs(m.b + m.c) < 1e-12 &&
+    const bool rigid = image.ring_clips && std::fabs(m.a - m.d) < 1e-12 && std::fabs(m.b + m.c) < 1e-12 &&
                        std::fabs(m.a * m.a + m.c * m.c - 1) < 1e-12;
     const double ring_x = m.a * image.centre_u + m.b * image.centre_v + m.e;
     const double ring_y = m.c * image.centre_u + m.d * image.centre_v + m.f;

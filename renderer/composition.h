@@ -54,6 +54,7 @@ struct prepared_image {
     // of which, and inside of which, a filtered sample is always clear: a
     // turned dial card or disc is composed only over its ring.
     double centre_u = 0, centre_v = 0, inner_radius = 0, outer_radius = 0;
+    bool ring_clips = false;  // whether the ring leaves out enough to be worth its test per row
 
     const uint32_t* row(int32_t y) const { return framed.data() + static_cast<size_t>(y + 1) * stride + 1; }
     bool empty() const { return x0 >= x1; }

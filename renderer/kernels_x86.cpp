@@ -151,6 +151,16 @@ __attribute__((target("avx2"))) inline __m256i widen_avx2(__m256i bytes, int hal
     return half == 0 ? _mm256_unpacklo_epi8(bytes, zero) : _mm256_unpackhi_epi8(bytes, zero);
 }
 
+// The texel pairs at four offsets, one per 64-bit lane: plain loads, which
+// beat the gather instruction on processors that run gathers slowly.
+__attribute__((target("avx2"))) inline __m256i load_pairs(const long long* base, const int32_t* at)
+{
+    const auto pair = [base](int32_t offset) { return reinterpret_cast<const double*>(reinterpret_cast<const uint32_t*>(base) + offset); };
+    const __m128d low = _mm_loadh_pd(_mm_load_sd(pair(at[0])), pair(at[1]));
+    const __m128d high = _mm_loadh_pd(_mm_load_sd(pair(at[2])), pair(at[3]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castpd_si128(low)), _mm_castpd_si128(high), 1);
+}
+
 // Texel pairs of two pixels (one per 128-bit lane) to their samples, four
 // 32-bit channels per lane.
 __attribute__((target("avx2"))) inline __m256i interpolate_avx2(__m256i top, __m256i bottom, __m256i vertical,
@@ -190,11 +200,12 @@ __attribute__((target("avx2"))) void bilinear_over_row_avx2(uint32_t* to, int32_
         const __m256i horizontal = _mm256_or_si256(_mm256_slli_epi32(wx, 16), _mm256_sub_epi32(weight_total, wx));
         const __m256i vertical = _mm256_or_si256(_mm256_slli_epi32(wy, 16), _mm256_sub_epi32(weight_total, wy));
 
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
         __m256i packed[2];
         for (int group = 0; group < 2; ++group) {
-            const __m128i index = group == 0 ? _mm256_castsi256_si128(offsets) : _mm256_extracti128_si256(offsets, 1);
-            const __m256i top = _mm256_i32gather_epi64(base, index, 4);
-            const __m256i bottom = _mm256_i32gather_epi64(below, index, 4);
+            const __m256i top = load_pairs(base, at + 4 * group);
+            const __m256i bottom = load_pairs(below, at + 4 * group);
             // Pixels 0 and 2 of the group in the low halves, 1 and 3 in the high.
             const int first = group * 4;
             const __m256i even = _mm256_setr_epi32(first, first, first, first, first + 2, first + 2, first + 2, first + 2);
