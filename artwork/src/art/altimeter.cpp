@@ -217,9 +217,6 @@ bitmap_art paint_face(const art_request& rq, const needle_scale& scale)
     set_colour(cr, palette::mark);
     const point alt = polar(c, scale.degrees(0), reach - 47);
     text_centred(cr, "ALT", alt.x, alt.y);
-    select_font(cr, font_style::regular, 8.5);
-    set_colour(cr, palette::mark_dim);
-    text_on_baseline(cr, "100 FEET", c.x, counter.bottom + 14 + (text_window.bottom - text_window.top));
     art.rules.underlay = to_rgb8(palette::panel);
     return art;
 }

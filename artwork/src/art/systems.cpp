@@ -153,7 +153,6 @@ bitmap_art paint_panel(const art_request& rq)
     set_colour(cr, label_white);
     select_font(cr, font_style::bold, 13);
     text_on_baseline(cr, "DOWN", slot.x + 40, slot.bottom);
-    text_on_baseline(cr, "UP", slot.x + 30, slot.top + 12);
 
     // The down-lock override: a red button in a black and yellow frame.
     const point button{w - 62, h - 70};
@@ -252,7 +251,26 @@ bitmap_art paint_all_black(const art_request& rq)
     return bitmap_art{canvas(rq.shape.width, rq.shape.height), {}, 256};
 }
 
-// The collective grip from the side: glossy black, lit from the upper left.
+// The collective grip from the side: a glossy black switch head on a
+// shaped handle, lit from the upper left, drawn round its mouse area (the
+// upper body of the grip).
+void glossy_fill(cairo_t* cr, double x0, double x1)
+{
+    cairo_pattern_t* p = cairo_pattern_create_linear(x0, 0, x1, 0);
+    cairo_pattern_add_color_stop_rgb(p, 0.00, 0.07, 0.07, 0.08);
+    cairo_pattern_add_color_stop_rgb(p, 0.18, 0.36, 0.36, 0.39);
+    cairo_pattern_add_color_stop_rgb(p, 0.26, 0.55, 0.55, 0.58);
+    cairo_pattern_add_color_stop_rgb(p, 0.36, 0.13, 0.13, 0.14);
+    cairo_pattern_add_color_stop_rgb(p, 0.80, 0.06, 0.06, 0.07);
+    cairo_pattern_add_color_stop_rgb(p, 1.00, 0.16, 0.16, 0.18);
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_source_rgb(cr, 0.03, 0.03, 0.035);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+}
+
 bitmap_art paint_grip(const art_request& rq)
 {
     bitmap_art art{canvas(rq.shape.width, rq.shape.height), {}, 256};
@@ -261,75 +279,81 @@ bitmap_art paint_grip(const art_request& rq)
     if (areas.empty()) {
         throw art_error(rq.gauge.gauge_name() + ": the grip is drawn round its mouse area, and the list has none");
     }
-    // The upper body of the grip is the mouse area.
     const box body = area_box(*areas.front());
     const double h = rq.shape.height;
-    const double cx = body.centre().x;
-    auto glossy = [&](double x0, double x1) {
-        cairo_pattern_t* p = cairo_pattern_create_linear(x0, 0, x1, 0);
-        cairo_pattern_add_color_stop_rgb(p, 0, 0.10, 0.10, 0.11);
-        cairo_pattern_add_color_stop_rgb(p, 0.22, 0.42, 0.42, 0.45);
-        cairo_pattern_add_color_stop_rgb(p, 0.34, 0.14, 0.14, 0.15);
-        cairo_pattern_add_color_stop_rgb(p, 1, 0.05, 0.05, 0.06);
-        cairo_set_source(cr, p);
-        cairo_fill(cr);
-        cairo_pattern_destroy(p);
-    };
-    // The short lever on the left side.
-    cairo_move_to(cr, body.left + 4, body.top + 62);
-    cairo_line_to(cr, body.left - 26, body.top + 78);
-    cairo_line_to(cr, body.left - 28, body.top + 88);
-    cairo_line_to(cr, body.left + 4, body.top + 80);
+    const double l = body.left, r = body.right, t = body.top, b = body.bottom;
+    const double collar_top = h - 30;
+    const double base_top = b + 38;
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+
+    // The guard to the right of the base: a bent bar from the base out and down.
+    cairo_move_to(cr, r - 4, base_top - 6);
+    cairo_curve_to(cr, r + 26, base_top - 30, r + 36, base_top + 4, r + 24, collar_top - 2);
+    cairo_line_to(cr, r + 16, collar_top - 2);
+    cairo_curve_to(cr, r + 26, base_top + 2, r + 20, base_top - 18, r - 4, base_top + 6);
     cairo_close_path(cr);
-    glossy(body.left - 28, body.left + 4);
-    // The flared base with its guard to the right, then the collar.
-    const double base_top = body.bottom - 4;
-    const double collar_top = h - 34;
-    cairo_move_to(cr, body.left + 2, base_top);
-    cairo_curve_to(cr, body.left, collar_top - 30, body.left - 14, collar_top - 10, body.left - 16, collar_top);
-    cairo_line_to(cr, body.right + 16, collar_top);
-    cairo_curve_to(cr, body.right + 14, collar_top - 10, body.right, collar_top - 30, body.right - 2, base_top);
+    glossy_fill(cr, r - 4, r + 36);
+
+    // The short lever on the left side, like a trigger under the head.
+    cairo_move_to(cr, l + 6, t + 52);
+    cairo_curve_to(cr, l - 10, t + 54, l - 26, t + 62, l - 34, t + 76);
+    cairo_curve_to(cr, l - 36, t + 82, l - 30, t + 84, l - 24, t + 80);
+    cairo_curve_to(cr, l - 14, t + 72, l - 2, t + 68, l + 6, t + 68);
     cairo_close_path(cr);
-    glossy(body.left - 16, body.right + 16);
-    cairo_move_to(cr, body.right + 4, base_top + 10);
-    cairo_curve_to(cr, body.right + 30, base_top + 4, body.right + 34, collar_top - 30, body.right + 26, collar_top - 2);
-    cairo_line_to(cr, body.right + 18, collar_top - 2);
-    cairo_curve_to(cr, body.right + 24, collar_top - 28, body.right + 20, base_top + 14, body.right + 2, base_top + 20);
+    glossy_fill(cr, l - 36, l + 6);
+
+    // The handle: waisted, fuller at the palm, flaring into the base.
+    cairo_move_to(cr, l + 2, t + 30);
+    cairo_curve_to(cr, l - 2, t + 70, l + 6, b - 10, l + 2, b + 10);
+    cairo_curve_to(cr, l - 2, base_top - 10, l - 14, collar_top - 16, l - 20, collar_top);
+    cairo_line_to(cr, r + 20, collar_top);
+    cairo_curve_to(cr, r + 14, collar_top - 16, r + 2, base_top - 10, r - 2, b + 10);
+    cairo_curve_to(cr, r - 6, b - 14, r + 2, t + 70, r - 2, t + 30);
     cairo_close_path(cr);
-    glossy(body.right, body.right + 34);
-    // Metal collar at the foot.
-    cairo_rectangle(cr, body.left - 18, collar_top, body.width() + 36, h - collar_top - 4);
-    cairo_pattern_t* metal = cairo_pattern_create_linear(0, collar_top, 0, h - 4);
-    cairo_pattern_add_color_stop_rgb(metal, 0, 0.80, 0.81, 0.83);
-    cairo_pattern_add_color_stop_rgb(metal, 0.5, 0.45, 0.46, 0.48);
-    cairo_pattern_add_color_stop_rgb(metal, 1, 0.65, 0.66, 0.68);
+    glossy_fill(cr, l - 20, r + 20);
+    // Finger grooves down the front of the handle.
+    for (double y = t + 46; y < b + 6; y += 17) {
+        cairo_set_source_rgba(cr, 0.55, 0.55, 0.60, 0.28);
+        cairo_set_line_width(cr, 1.3);
+        cairo_move_to(cr, r - 2, y);
+        cairo_curve_to(cr, r - 9, y + 4, r - 9, y + 11, r - 2, y + 15);
+        cairo_stroke(cr);
+    }
+
+    // The switch head on top, tilted back a little.
+    cairo_save(cr);
+    cairo_translate(cr, (l + r) / 2, t + 16);
+    cairo_rotate(cr, -0.10);
+    const double hw = (r - l) / 2 + 8;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, hw - 10, -8, 10, -M_PI / 2, 0);
+    cairo_arc(cr, hw - 6, 16, 6, 0, M_PI / 2);
+    cairo_arc(cr, -hw + 6, 16, 6, M_PI / 2, M_PI);
+    cairo_arc(cr, -hw + 14, -4, 14, M_PI, 1.5 * M_PI);
+    cairo_close_path(cr);
+    glossy_fill(cr, -hw, hw);
+    cairo_restore(cr);
+
+    // Metal collar at the foot, banded.
+    cairo_rectangle(cr, l - 24, collar_top, (r - l) + 48, h - collar_top - 3);
+    cairo_pattern_t* metal = cairo_pattern_create_linear(l - 24, 0, r + 24, 0);
+    cairo_pattern_add_color_stop_rgb(metal, 0.0, 0.45, 0.46, 0.48);
+    cairo_pattern_add_color_stop_rgb(metal, 0.25, 0.88, 0.89, 0.90);
+    cairo_pattern_add_color_stop_rgb(metal, 0.6, 0.52, 0.53, 0.55);
+    cairo_pattern_add_color_stop_rgb(metal, 1.0, 0.32, 0.33, 0.35);
     cairo_set_source(cr, metal);
     cairo_fill(cr);
     cairo_pattern_destroy(metal);
-    for (double y = collar_top + 7; y < h - 6; y += 7) {
-        cairo_rectangle(cr, body.left - 18, y, body.width() + 36, 1);
+    for (double y = collar_top + 6; y < h - 5; y += 6) {
+        cairo_rectangle(cr, l - 24, y, (r - l) + 48, 1);
     }
-    cairo_set_source_rgba(cr, 0.2, 0.2, 0.22, 0.6);
+    cairo_set_source_rgba(cr, 0.15, 0.15, 0.17, 0.55);
     cairo_fill(cr);
-    // The grip's body, rounded at the top.
-    const double r = body.width() / 2;
-    cairo_move_to(cr, body.left, base_top);
-    cairo_line_to(cr, body.left, body.top + r);
-    cairo_arc(cr, cx, body.top + r, r, M_PI, 2 * M_PI);
-    cairo_line_to(cr, body.right, base_top);
-    cairo_close_path(cr);
-    glossy(body.left, body.right);
-    // Finger ridges down the front.
-    for (double y = body.top + r + 18; y < base_top - 10; y += 16) {
-        cairo_set_source_rgba(cr, 0.5, 0.5, 0.55, 0.25);
-        cairo_set_line_width(cr, 1.2);
-        cairo_move_to(cr, body.right - 1, y);
-        cairo_curve_to(cr, body.right - 7, y + 4, body.right - 7, y + 10, body.right - 1, y + 14);
-        cairo_stroke(cr);
-    }
-    // The grey thumb switch on top and the small red button upper left.
-    hub_cap(cr, {cx + 4, body.top + 4}, 11, colour::of(120, 122, 126));
-    hub_cap(cr, {body.left + 8, body.top + r - 4}, 5.5, colour::of(190, 30, 26));
+
+    // The grey thumb switch on the head's top, the small red button at its upper left.
+    hub_cap(cr, {(l + r) / 2 + 8, t + 2}, 10, colour::of(128, 130, 134));
+    screw_head(cr, {(l + r) / 2 + 8, t + 2}, 4, 0);
+    hub_cap(cr, {l + 4, t + 14}, 5.5, colour::of(200, 34, 28));
     art.rules.underlay = to_rgb8(palette::panel);
     return art;
 }
