@@ -315,13 +315,15 @@ void draw_transformed(const target& to, const prepared_image& image, const affin
         clip_y0 = std::max(clip_y0, static_cast<double>(mask_y + mask->y0));
         clip_y1 = std::min(clip_y1, static_cast<double>(mask_y + mask->y1));
     }
-    const int32_t box_x0 = static_cast<int32_t>(std::max(clip_x0, std::floor(left)));
-    const int32_t box_x1 = static_cast<int32_t>(std::min(clip_x1, std::ceil(right)));
-    const int32_t box_y0 = static_cast<int32_t>(std::max(clip_y0, std::floor(top)));
-    const int32_t box_y1 = static_cast<int32_t>(std::min(clip_y1, std::ceil(bottom)));
-    if (box_x0 >= box_x1 || box_y0 >= box_y1) {
+    // Compared before they are made integers: an image placed far off the
+    // picture has bounds no integer holds.
+    const double x0 = std::max(clip_x0, std::floor(left)), x1 = std::min(clip_x1, std::ceil(right));
+    const double y0 = std::max(clip_y0, std::floor(top)), y1 = std::min(clip_y1, std::ceil(bottom));
+    if (!(x0 < x1) || !(y0 < y1)) {
         return;
     }
+    const auto box_x0 = static_cast<int32_t>(x0), box_x1 = static_cast<int32_t>(x1);
+    const auto box_y0 = static_cast<int32_t>(y0), box_y1 = static_cast<int32_t>(y1);
 
     // Framed fixed-point coordinates p = (u + 0.5) * 65536: the sample at u
     // reads framed pixels p >> 16 and the one after, which may be non-zero

@@ -155,10 +155,13 @@ __attribute__((target("avx2"))) inline __m256i widen_avx2(__m256i bytes, int hal
 // beat the gather instruction on processors that run gathers slowly.
 __attribute__((target("avx2"))) inline __m256i load_pairs(const long long* base, const int32_t* at)
 {
-    const auto pair = [base](int32_t offset) { return reinterpret_cast<const double*>(reinterpret_cast<const uint32_t*>(base) + offset); };
-    const __m128d low = _mm_loadh_pd(_mm_load_sd(pair(at[0])), pair(at[1]));
-    const __m128d high = _mm_loadh_pd(_mm_load_sd(pair(at[2])), pair(at[3]));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castpd_si128(low)), _mm_castpd_si128(high), 1);
+    const auto* texels = reinterpret_cast<const uint32_t*>(base);
+    const auto pair = [texels](int32_t offset) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + offset));
+    };
+    const __m128i low = _mm_unpacklo_epi64(pair(at[0]), pair(at[1]));
+    const __m128i high = _mm_unpacklo_epi64(pair(at[2]), pair(at[3]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
 // Texel pairs of two pixels (one per 128-bit lane) to their samples, four

@@ -252,6 +252,29 @@ TEST(sprite, the_shift_moves_the_texture_along_its_turned_axes)
     EXPECT_EQ(at(drawn, 30, 30), opaque | grey);
 }
 
+TEST(extreme_values, moving_elements_sent_far_off_the_picture_draw_nothing)
+{
+    face_chain gauge(30, 30);
+    gauge.bitmaps.add(0x200, solid(9, 9, 0xff0000));
+    gauge.bitmaps.add(0x201, solid(30, 30, 0x010101));
+    ELEMENT_SPRITE sprite{};
+    sprite.header = header(ELEMENT_TYPE_SPRITE, 0x200, {0, 0}, {15, 15});
+    sprite.scale_x = 1;
+    sprite.scale_y = 1;
+    sprite.scale_rotation = 1;
+    needle_record hand(0x200, {15, 15}, {4, 4});
+    for (double value : {1e300, -1e300, 3e9, -3e9, 1e19}) {
+        const picture drawn =
+            render::draw_elements(gauge.with({state(sprite.header, {value, value, 12.5})}), gauge.bitmaps);
+        for (uint32_t pixel : drawn.pixels) {
+            ASSERT_EQ(pixel, opaque | grey) << value;
+        }
+        // A needle only turns, however large its value: it stays on its pivot.
+        const picture turned = render::draw_elements(gauge.with({state(hand.needle.header, {value})}), gauge.bitmaps);
+        EXPECT_EQ(at(turned, 15, 15), opaque | 0xff0000) << value;
+    }
+}
+
 TEST(icon, values_outside_the_frames_draw_nothing_and_read_no_frame_beyond)
 {
     face_chain gauge(8, 8);
