@@ -45,7 +45,12 @@
 //   colour 0xRRGGBB. A background colour other than black fills the box
 //   first; black, as in bitmaps, leaves it clear. The highlight colour,
 //   layout word and character set change nothing; each byte of the text is
-//   one character of Windows-1252's ASCII and Latin-1 range.
+//   one Latin-1 character. The font files are Debian's fonts-liberation
+//   (/usr/share/fonts/truetype/liberation, also through Wine's Z: drive),
+//   else Windows' own arial.ttf and arialbd.ttf; a folder named in the
+//   GAUGE_FONT_DIR environment variable replaces that search.
+// - The picture: the root bitmap's size, fully transparent where nothing
+//   is drawn (the black corners of a round face), premultiplied.
 
 #include "gauge_records.h"
 
