@@ -78,47 +78,59 @@ owner owner_of(const loaded_gauge& g, int32_t id)
     return {};
 }
 
-// Pure black pixels that cannot reach the border through pure black: holes.
-std::vector<std::pair<int, int>> enclosed_black(const render::bitmap& b)
+// Pure black areas that cannot reach the border through pure black, each
+// with its pixels.
+std::vector<std::vector<std::pair<int, int>>> enclosed_black(const render::bitmap& b)
 {
-    std::vector<char> outside(b.pixels.size(), 0);
-    std::queue<std::pair<int, int>> open;
-    auto visit = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= b.width || y >= b.height) {
-            return;
-        }
-        const size_t i = static_cast<size_t>(y) * b.width + x;
-        if (!outside[i] && pixel(b, x, y) == pure_black) {
-            outside[i] = 1;
-            open.push({x, y});
+    std::vector<int> label(b.pixels.size(), -1);  // -1 unseen, 0 reaches the border, n > 0 area n
+    auto flood = [&](int x0, int y0, int mark, std::vector<std::pair<int, int>>* area) {
+        std::queue<std::pair<int, int>> open;
+        auto visit = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= b.width || y >= b.height) {
+                return;
+            }
+            const size_t i = static_cast<size_t>(y) * b.width + x;
+            if (label[i] == -1 && pixel(b, x, y) == pure_black) {
+                label[i] = mark;
+                open.push({x, y});
+                if (area != nullptr) {
+                    area->push_back({x, y});
+                }
+            }
+        };
+        visit(x0, y0);
+        while (!open.empty()) {
+            const auto [x, y] = open.front();
+            open.pop();
+            visit(x + 1, y);
+            visit(x - 1, y);
+            visit(x, y + 1);
+            visit(x, y - 1);
         }
     };
     for (int x = 0; x < b.width; ++x) {
-        visit(x, 0);
-        visit(x, b.height - 1);
+        flood(x, 0, 0, nullptr);
+        flood(x, b.height - 1, 0, nullptr);
     }
     for (int y = 0; y < b.height; ++y) {
-        visit(0, y);
-        visit(b.width - 1, y);
+        flood(0, y, 0, nullptr);
+        flood(b.width - 1, y, 0, nullptr);
     }
-    while (!open.empty()) {
-        const auto [x, y] = open.front();
-        open.pop();
-        visit(x + 1, y);
-        visit(x - 1, y);
-        visit(x, y + 1);
-        visit(x, y - 1);
-    }
-    std::vector<std::pair<int, int>> holes;
+    std::vector<std::vector<std::pair<int, int>>> areas;
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
-            if (pixel(b, x, y) == pure_black && !outside[static_cast<size_t>(y) * b.width + x]) {
-                holes.push_back({x, y});
+            if (label[static_cast<size_t>(y) * b.width + x] == -1 && pixel(b, x, y) == pure_black) {
+                areas.emplace_back();
+                flood(x, y, static_cast<int>(areas.size()), &areas.back());
             }
         }
     }
-    return holes;
+    return areas;
 }
+
+// A see-through opening the art means to have (the middle of a card's
+// ring, the space inside a guard) is larger than this; a stray hole smaller.
+constexpr size_t designed_opening_pixels = 60;
 
 bool is_round_dial_gauge(const loaded_gauge& g)
 {
@@ -139,25 +151,58 @@ protected:
     void SetUp() override { standin::panel_host::get().reset(); }
 };
 
-TEST_P(bitmap_transparency, no_drawn_area_holds_a_pure_black_hole)
+TEST_P(bitmap_transparency, no_drawn_area_holds_a_stray_pure_black_hole)
 {
     const loaded_gauge g(GetParam().gauge);
     const render::bitmap& b = g.bitmap(GetParam().id);
     const owner o = owner_of(g, GetParam().id);
     ASSERT_NE(o.element, nullptr);
-    for (const auto& [x, y] : enclosed_black(b)) {
-        // A needle may be open round its pivot: a hole through a pointer's
-        // hub, the middle of a round card's ring.
-        if (o.element->kind == ELEMENT_TYPE_NEEDLE) {
-            const double d = std::hypot(x + 0.5 - (o.element->pivot.x + 0.5), y + 0.5 - (o.element->pivot.y + 0.5));
-            const double opening = b.width == b.height ? b.width * 0.37 : std::min(b.height, 12) * 0.5;
-            if (d < opening) {
+    for (const auto& area : enclosed_black(b)) {
+        if (area.size() >= designed_opening_pixels) {
+            continue;
+        }
+        // A needle may have a hole through its hub at the pivot.
+        bool at_pivot = false;
+        for (const auto& [x, y] : area) {
+            at_pivot |= o.element->kind == ELEMENT_TYPE_NEEDLE && x == o.element->pivot.x && y == o.element->pivot.y;
+        }
+        EXPECT_TRUE(at_pivot) << "a hole of " << area.size() << " pixels at (" << area.front().first << ", "
+                              << area.front().second << ")";
+    }
+}
+
+// An anti-aliased edge blended towards black would leave a rim of
+// near-black pixels round the art, seen as a dark fringe or as holes.
+TEST_P(bitmap_transparency, edges_against_nothing_have_no_near_black_fringe)
+{
+    const loaded_gauge g(GetParam().gauge);
+    const render::bitmap& b = g.bitmap(GetParam().id);
+    const owner o = owner_of(g, GetParam().id);
+    ASSERT_NE(o.element, nullptr);
+    if (o.element->kind == ELEMENT_TYPE_SPRITE && o.part == 1) {
+        GTEST_SKIP() << "a mask's opening is near-black by design";
+    }
+    size_t edge = 0, dark = 0;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            const uint32_t c = pixel(b, x, y);
+            if (c == pure_black) {
                 continue;
             }
+            bool beside_nothing = false;
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < b.width && ny < b.height && pixel(b, nx, ny) == pure_black) {
+                    beside_nothing = true;
+                }
+            }
+            if (beside_nothing) {
+                ++edge;
+                dark += std::max({red(c), green(c), blue(c)}) < 12;
+            }
         }
-        ADD_FAILURE() << "pure black inside the art at (" << x << ", " << y << ")";
-        return;
     }
+    EXPECT_EQ(dark, 0u) << dark << " of " << edge << " edge pixels are near-black";
 }
 
 TEST_P(bitmap_transparency, outsides_are_pure_black_and_openings_near_black)

@@ -266,7 +266,7 @@ void glossy_fill(cairo_t* cr, double x0, double x1)
     cairo_set_source(cr, p);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(p);
-    cairo_set_source_rgb(cr, 0.03, 0.03, 0.035);
+    cairo_set_source_rgb(cr, 0.10, 0.10, 0.11);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
 }
