@@ -5,6 +5,7 @@
 #include "scale.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace art {
@@ -128,10 +129,10 @@ box window_box(const art_request& rq, const ELEMENT_MOVING_IMAGE& drum)
 void rounded_rect(cairo_t* cr, box b, double r)
 {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, b.right - r, b.top + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, b.right - r, b.bottom - r, r, 0, M_PI / 2);
-    cairo_arc(cr, b.left + r, b.bottom - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, b.left + r, b.top + r, r, M_PI, 1.5 * M_PI);
+    cairo_arc(cr, b.right - r, b.top + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, b.right - r, b.bottom - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, b.left + r, b.bottom - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, b.left + r, b.top + r, r, std::numbers::pi, 1.5 * std::numbers::pi);
     cairo_close_path(cr);
 }
 

@@ -6,6 +6,7 @@
 #include "scale.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace art {
@@ -84,12 +85,12 @@ bitmap_art paint_hand(const art_request& rq, const ELEMENT_NEEDLE& hand, double 
     cairo_fill(cr);
     // The ring, its middle open.
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_arc(cr, pivot.x, pivot.y, ring, 0, 2 * M_PI);
+    cairo_arc(cr, pivot.x, pivot.y, ring, 0, 2 * std::numbers::pi);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, pivot.x, pivot.y, ring * 0.5, 0, 2 * M_PI);
+    cairo_arc(cr, pivot.x, pivot.y, ring * 0.5, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_arc(cr, pivot.x, pivot.y, ring * 0.5, 0, 2 * M_PI);
+    cairo_arc(cr, pivot.x, pivot.y, ring * 0.5, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
     art.rules.underlay = to_rgb8(clock_dial);
     return art;

@@ -6,6 +6,7 @@
 #include "scale.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace art {
@@ -184,7 +185,7 @@ bitmap_art paint_egt_face(const art_request& rq, const needle_scale& scale, bool
     if (right) {
         // Light across the glass over the upper right.
         cairo_save(cr);
-        cairo_arc(cr, c.x, c.y, face.dial, 0, 2 * M_PI);
+        cairo_arc(cr, c.x, c.y, face.dial, 0, 2 * std::numbers::pi);
         cairo_clip(cr);
         cairo_pattern_t* glare = cairo_pattern_create_radial(c.x + face.dial * 0.5, c.y - face.dial * 0.55, 4, c.x + face.dial * 0.45,
                                                              c.y - face.dial * 0.5, face.dial * 0.62);

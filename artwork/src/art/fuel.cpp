@@ -6,6 +6,7 @@
 #include "scale.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace art {
@@ -36,7 +37,7 @@ bitmap_art paint_fuel_face(const art_request& rq, const needle_scale& left, cons
     cairo_pattern_add_color_stop_rgba(glow, 0, fuel_glow.r, fuel_glow.g, fuel_glow.b, 0);
     cairo_pattern_add_color_stop_rgba(glow, 1, fuel_glow.r, fuel_glow.g, fuel_glow.b, 0.55);
     cairo_set_source(cr, glow);
-    cairo_arc(cr, c.x, c.y, dial, 0, 2 * M_PI);
+    cairo_arc(cr, c.x, c.y, dial, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
     cairo_pattern_destroy(glow);
 

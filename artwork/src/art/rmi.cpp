@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace art {
@@ -29,10 +30,10 @@ struct box {
 void rounded_rect(cairo_t* cr, box b, double r)
 {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, b.right - r, b.top + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, b.right - r, b.bottom - r, r, 0, M_PI / 2);
-    cairo_arc(cr, b.left + r, b.bottom - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, b.left + r, b.top + r, r, M_PI, 1.5 * M_PI);
+    cairo_arc(cr, b.right - r, b.top + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, b.right - r, b.bottom - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, b.left + r, b.bottom - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, b.left + r, b.top + r, r, std::numbers::pi, 1.5 * std::numbers::pi);
     cairo_close_path(cr);
 }
 
@@ -82,7 +83,7 @@ void knob(cairo_t* cr, box b, const char* label)
     cairo_pattern_add_color_stop_rgb(body, 0, 0.40, 0.41, 0.43);
     cairo_pattern_add_color_stop_rgb(body, 1, 0.08, 0.08, 0.09);
     cairo_set_source(cr, body);
-    cairo_arc(cr, c.x, c.y, r, 0, 2 * M_PI);
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
     cairo_pattern_destroy(body);
     for (int i = 0; i < 40; ++i) {
@@ -159,7 +160,7 @@ void card_label(cairo_t* cr, point pivot, double bearing, double radius, const s
 {
     cairo_save(cr);
     cairo_translate(cr, pivot.x, pivot.y);
-    cairo_rotate(cr, bearing * M_PI / 180);
+    cairo_rotate(cr, bearing * std::numbers::pi / 180);
     text_centred(cr, text, 0, -radius);
     cairo_restore(cr);
 }
@@ -173,9 +174,9 @@ bitmap_art paint_card(const art_request& rq, const ELEMENT_NEEDLE& card, const E
     // The ring's inner edge hides under the course pointer's disc.
     const double inner = rq.gauge.shape(pointer.header.bitmap_id).width * 0.36 - 0.5;
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_arc(cr, p.x, p.y, outer, 0, 2 * M_PI);
+    cairo_arc(cr, p.x, p.y, outer, 0, 2 * std::numbers::pi);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, p.x, p.y, inner, 0, 2 * M_PI);
+    cairo_arc(cr, p.x, p.y, inner, 0, 2 * std::numbers::pi);
     set_colour(cr, card_ring);
     cairo_fill(cr);
     // North at the top of the bitmap, bearings clockwise.
@@ -202,7 +203,7 @@ bitmap_art paint_course_pointer(const art_request& rq, const ELEMENT_NEEDLE& poi
     const point p = pixel_point(pointer.header.pivot);
     const double disc = rq.shape.width * 0.36;
     set_colour(cr, pointer_disc);
-    cairo_arc(cr, p.x, p.y, disc, 0, 2 * M_PI);
+    cairo_arc(cr, p.x, p.y, disc, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
     set_colour(cr, rmi_white);
     // Arrowhead at the top, beyond where the bar can reach.
@@ -224,7 +225,7 @@ bitmap_art paint_course_pointer(const art_request& rq, const ELEMENT_NEEDLE& poi
     // Two dots each side: half and full deflection of the bar.
     const double full = full_scale_deviation * std::fabs(bar.scale_x);
     for (double d : {-full, -full / 2, full / 2, full}) {
-        cairo_arc(cr, p.x + d, p.y, 3.4, 0, 2 * M_PI);
+        cairo_arc(cr, p.x + d, p.y, 3.4, 0, 2 * std::numbers::pi);
         cairo_fill(cr);
     }
     art.rules.underlay = to_rgb8(pointer_disc);
@@ -292,7 +293,7 @@ bitmap_art paint_bar_mask(const art_request& rq, const ELEMENT_SPRITE& bar, cons
     const double radius = rq.gauge.shape(pointer.header.bitmap_id).width * 0.36 + 1.5;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     set_colour(cr, palette::window_black);
-    cairo_arc(cr, centre.x, centre.y, radius, 0, 2 * M_PI);
+    cairo_arc(cr, centre.x, centre.y, radius, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
     return art;
 }

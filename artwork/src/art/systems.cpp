@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace art {
@@ -74,7 +75,7 @@ bitmap_art paint_lamp(const art_request& rq, int frame)
         cairo_pattern_add_color_stop_rgb(glass, 1, lit.r * 0.55, lit.g * 0.55, lit.b * 0.55);
     }
     cairo_set_source(cr, glass);
-    cairo_arc(cr, c.x, c.y, lens, 0, 2 * M_PI);
+    cairo_arc(cr, c.x, c.y, lens, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
     cairo_pattern_destroy(glass);
     // The lens's facets and its highlight.
@@ -85,7 +86,7 @@ bitmap_art paint_lamp(const art_request& rq, int frame)
         cairo_line_to(cr, c.x + d, c.y + lens);
     }
     cairo_save(cr);
-    cairo_arc(cr, c.x, c.y, lens, 0, 2 * M_PI);
+    cairo_arc(cr, c.x, c.y, lens, 0, 2 * std::numbers::pi);
     cairo_clip(cr);
     cairo_stroke(cr);
     cairo_restore(cr);
@@ -94,7 +95,7 @@ bitmap_art paint_lamp(const art_request& rq, int frame)
     cairo_save(cr);
     cairo_translate(cr, c.x - lens * 0.35, c.y - lens * 0.45);
     cairo_scale(cr, 1.0, 0.55);
-    cairo_arc(cr, 0, 0, lens * 0.32, 0, 2 * M_PI);
+    cairo_arc(cr, 0, 0, lens * 0.32, 0, 2 * std::numbers::pi);
     cairo_restore(cr);
     cairo_fill(cr);
     art.rules.underlay = to_rgb8(panel_grey);
@@ -211,7 +212,7 @@ bitmap_art paint_handle(const art_request& rq, int frame)
     cairo_save(cr);
     cairo_translate(cr, k.x, k.y);
     cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
     cairo_restore(cr);
     cairo_pattern_t* milk = cairo_pattern_create_linear(k.x - rx, 0, k.x + rx, 0);
     cairo_pattern_add_color_stop_rgb(milk, 0, 0.92, 0.92, 0.88);
@@ -226,7 +227,7 @@ bitmap_art paint_handle(const art_request& rq, int frame)
     cairo_save(cr);
     cairo_translate(cr, k.x, k.y);
     cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
     cairo_restore(cr);
     cairo_clip(cr);
     for (double y = k.y - ry + 6; y < k.y + ry; y += 7) {
@@ -326,10 +327,10 @@ bitmap_art paint_grip(const art_request& rq)
     cairo_rotate(cr, -0.10);
     const double hw = (r - l) / 2 + 8;
     cairo_new_sub_path(cr);
-    cairo_arc(cr, hw - 10, -8, 10, -M_PI / 2, 0);
-    cairo_arc(cr, hw - 6, 16, 6, 0, M_PI / 2);
-    cairo_arc(cr, -hw + 6, 16, 6, M_PI / 2, M_PI);
-    cairo_arc(cr, -hw + 14, -4, 14, M_PI, 1.5 * M_PI);
+    cairo_arc(cr, hw - 10, -8, 10, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, hw - 6, 16, 6, 0, std::numbers::pi / 2);
+    cairo_arc(cr, -hw + 6, 16, 6, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, -hw + 14, -4, 14, std::numbers::pi, 1.5 * std::numbers::pi);
     cairo_close_path(cr);
     glossy_fill(cr, -hw, hw);
     cairo_restore(cr);
