@@ -3,6 +3,7 @@
 #include "gauge_geometry.h"
 #include "text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -216,6 +217,51 @@ void draw_steps(const target& to, const std::vector<layer_step>& steps)
             break;
         }
     }
+}
+
+pixel_box step_bounds(const layer_step& step, int32_t width, int32_t height)
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    switch (step.what) {
+    case layer_step::action::copy:
+        left = step.x + step.image->x0, top = step.y + step.image->y0;
+        right = step.x + step.image->x1, bottom = step.y + step.image->y1;
+        break;
+    case layer_step::action::markings:
+        left = step.mask_x + step.mask->x0, top = step.mask_y + step.mask->y0;
+        right = step.mask_x + step.mask->x1, bottom = step.mask_y + step.mask->y1;
+        break;
+    case layer_step::action::text:
+        left = step.string->header.position.x, top = step.string->header.position.y;
+        right = left + std::max(0, step.string->box_width), bottom = top + std::max(0, step.string->box_height);
+        break;
+    case layer_step::action::transform: {
+        const affine& m = step.placement;
+        const prepared_image& image = *step.image;
+        left = top = HUGE_VAL;
+        right = bottom = -HUGE_VAL;
+        for (double u : {image.x0 - 0.5, image.x1 + 0.5}) {
+            for (double v : {image.y0 - 0.5, image.y1 + 0.5}) {
+                const double x = m.a * u + m.b * v + m.e, y = m.c * u + m.d * v + m.f;
+                left = std::min(left, std::floor(x)), right = std::max(right, std::ceil(x));
+                top = std::min(top, std::floor(y)), bottom = std::max(bottom, std::ceil(y));
+            }
+        }
+        if (step.mask != nullptr) {
+            left = std::max(left, static_cast<double>(step.mask_x + step.mask->x0));
+            top = std::max(top, static_cast<double>(step.mask_y + step.mask->y0));
+            right = std::min(right, static_cast<double>(step.mask_x + step.mask->x1));
+            bottom = std::min(bottom, static_cast<double>(step.mask_y + step.mask->y1));
+        }
+        break;
+    }
+    }
+    left = std::max(left, 0.0), top = std::max(top, 0.0);
+    right = std::min(right, static_cast<double>(width)), bottom = std::min(bottom, static_cast<double>(height));
+    if (!(left < right) || !(top < bottom)) {
+        return {};
+    }
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
 }
 
 }  // namespace render::detail

@@ -54,4 +54,12 @@ private:
 // Carries out the steps with the renderer's own composition.
 void draw_steps(const target& to, const std::vector<layer_step>& steps);
 
+struct pixel_box {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1)
+};
+
+// A box holding every pixel the step may change, within the picture's
+// width x height.
+pixel_box step_bounds(const layer_step& step, int32_t width, int32_t height);
+
 }  // namespace render::detail

@@ -39,6 +39,20 @@ public:
         detail::draw_steps(whole, steps_);
     }
 
+    // Draws elements [from, to) and adds the boxes they drew in to `drawn`.
+    void draw_layers(picture& image, size_t from, size_t to, std::vector<detail::pixel_box>& drawn) const
+    {
+        steps_.clear();
+        chain_.append(from, to, steps_);
+        for (const detail::layer_step& step : steps_) {
+            const detail::pixel_box box = detail::step_bounds(step, image.width, image.height);
+            if (box.x0 < box.x1) {
+                drawn.push_back(box);
+            }
+        }
+        detail::draw_steps(detail::target::whole(image), steps_);
+    }
+
     void draw_layers(picture& image, size_t from, size_t to) const
     {
         steps_.clear();
@@ -86,7 +100,22 @@ struct gauge_painter::kept_layers {
     picture base;              // the first `base_layers` elements drawn
     size_t base_layers = 0;
     bool frame_valid = false;
+    std::vector<detail::pixel_box> drawn_over_base;  // where the frame may differ from the base
 };
+
+namespace {
+
+void restore(picture& frame, const picture& base, const std::vector<detail::pixel_box>& boxes)
+{
+    for (const detail::pixel_box& box : boxes) {
+        for (int32_t y = box.y0; y < box.y1; ++y) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(box.x0);
+            std::memcpy(frame.pixels.data() + at, base.pixels.data() + at, sizeof(uint32_t) * static_cast<size_t>(box.x1 - box.x0));
+        }
+    }
+}
+
+}  // namespace
 
 picture draw_elements(const std::vector<standin::element_state>& elements, const bitmap_set& bitmaps)
 {
@@ -131,16 +160,27 @@ const picture& gauge_painter::draw_changed(const std::vector<standin::element_st
         return frame_;
     }
     // The kept picture holds the layers before the first that changed, so
-    // that a gauge whose needle alone moves redraws the needle alone.
+    // that a gauge whose needle alone moves redraws the needle alone; the
+    // frame is made the kept picture again only where the last frame drew
+    // over it.
+    bool frame_matches_base_elsewhere = kept.frame_valid && frame_.width == kept.base.width &&
+                                        frame_.height == kept.base.height;
     if (first_changed < kept.base_layers || kept.base_layers == 0) {
-        painter.paint(kept.base, std::max<size_t>(1, std::min(first_changed, elements.size())));
-        kept.base_layers = std::max<size_t>(1, std::min(first_changed, elements.size()));
+        painter.paint(kept.base, std::max<size_t>(1, first_changed));
+        kept.base_layers = std::max<size_t>(1, first_changed);
+        frame_matches_base_elsewhere = false;
     } else if (first_changed < elements.size()) {
+        // Layers drawn over the kept picture last frame, unchanged, join it.
         painter.draw_layers(kept.base, kept.base_layers, first_changed);
         kept.base_layers = first_changed;
     }
-    frame_ = kept.base;
-    painter.draw_layers(frame_, kept.base_layers, elements.size());
+    if (frame_matches_base_elsewhere) {
+        restore(frame_, kept.base, kept.drawn_over_base);
+    } else {
+        frame_ = kept.base;
+    }
+    kept.drawn_over_base.clear();
+    painter.draw_layers(frame_, kept.base_layers, elements.size(), kept.drawn_over_base);
     kept.previous.clear();
     for (const standin::element_state& state : elements) {
         kept.previous.emplace_back(state);

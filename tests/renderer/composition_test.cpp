@@ -377,13 +377,20 @@ TEST(painter, keeping_unchanged_layers_draws_what_a_full_recomposition_draws)
     needle_record second(0x200, {25, 35}, {2, 2});
     ELEMENT_HEADER cap = header(ELEMENT_TYPE_STATIC_IMAGE, 0x300, {25, 25});
     render::gauge_painter painter;
-    const double frames[][2] = {{0, 0}, {10, 0}, {10, 0}, {10, 40}, {20, 40}, {20, 40}, {5, 41}};
+    // Which element changes first moves back and forth; the cap hides and shows.
+    const double frames[][3] = {{0, 0, 0},  {10, 0, 0},  {10, 0, 0},  {10, 40, 0}, {20, 40, 0}, {20, 40, 1},
+                                {5, 41, 1}, {5, 41, 0},  {5, 90, 0},  {5, 180, 0}, {95, 180, 0}, {95, 180, 0}};
     for (const auto& values : frames) {
         const auto chain = gauge.with({state(first.needle.header, {values[0]}), state(second.needle.header, {values[1]}),
-                                       state(cap)});
+                                       state(cap, {}, {}, values[2] != 0)});
         EXPECT_EQ(painter.draw_changed(chain, gauge.bitmaps).pixels, render::draw_elements(chain, gauge.bitmaps).pixels)
-            << values[0] << ", " << values[1];
+            << values[0] << ", " << values[1] << ", " << values[2];
     }
+    // A full recomposition between two kept frames leaves nothing stale.
+    const auto chain = gauge.with({state(first.needle.header, {33.0}), state(second.needle.header, {180.0}), state(cap)});
+    painter.draw(chain, gauge.bitmaps);
+    const auto next = gauge.with({state(first.needle.header, {34.0}), state(second.needle.header, {180.0}), state(cap)});
+    EXPECT_EQ(painter.draw_changed(next, gauge.bitmaps).pixels, render::draw_elements(next, gauge.bitmaps).pixels);
 }
 
 // Text tests need a font; they say which files they looked for if none is found.
