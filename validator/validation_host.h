@@ -158,7 +158,9 @@ public:
 private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
-    void* search_cookie_ = nullptr;  // Windows: the directory added to the library search
+#if defined(_WIN32)
+    void* search_cookie_ = nullptr;  // the directory added to the library search
+#endif
 };
 
 std::string format_double(double value);  // shortest text that reads back the same: "nan", "-inf", "1e+308"
