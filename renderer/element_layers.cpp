@@ -50,6 +50,26 @@ affine turned(double degrees, double u, double v, double x, double y)
     return m;
 }
 
+// The placement with the image first scaled by (sx, sy) about its point
+// (u, v); a scale that is not a positive number leaves its axis unscaled.
+affine scaled_about(const affine& m, double u, double v, double sx, double sy)
+{
+    sx = std::isfinite(sx) && sx > 0 ? sx : 1.0;
+    sy = std::isfinite(sy) && sy > 0 ? sy : 1.0;
+    if (sx == 1.0 && sy == 1.0) {
+        return m;
+    }
+    affine scaled = m;
+    scaled.a = m.a * sx;
+    scaled.c = m.c * sx;
+    scaled.b = m.b * sy;
+    scaled.d = m.d * sy;
+    // (u, v) stays where it was placed.
+    scaled.e = m.a * u + m.b * v + m.e - (scaled.a * u + scaled.b * v);
+    scaled.f = m.c * u + m.d * v + m.f - (scaled.c * u + scaled.d * v);
+    return scaled;
+}
+
 layer_step copy_step(const prepared_image& image, PIXPOINT at)
 {
     layer_step step;
@@ -189,8 +209,10 @@ void chain_steps::append_element(size_t index, std::vector<layer_step>& steps) c
         const sprite_placement placed = place_sprite(sprite, texture.width, texture.height, value_at(state, 0),
                                                      value_at(state, 1), value_at(state, 2));
         masked_steps(texture,
-                     turned(placed.rotation_clockwise, texture.width / 2.0, texture.height / 2.0, placed.centre.x + 0.5,
-                            placed.centre.y + 0.5),
+                     scaled_about(turned(placed.rotation_clockwise, texture.width / 2.0, texture.height / 2.0,
+                                         placed.centre.x + 0.5, placed.centre.y + 0.5),
+                                  texture.width / 2.0, texture.height / 2.0, sprite.texture_scale_x,
+                                  sprite.texture_scale_y),
                      mask, element->position, steps);
         break;
     }

@@ -16,7 +16,9 @@
 //   and turned by value x scale degrees counter-clockwise: the heading and
 //   course indicator's rotation scale of -1 turns its bar clockwise with the
 //   course pointer, and its x scale of -60/127 moves the bar toward the
-//   bar's left for a positive deflection.
+//   bar's left for a positive deflection. The texture scale (1.0 by 1.0
+//   in every sprite) scales the texture about its centre; a scale that is
+//   not a positive number leaves its axis unscaled.
 // - Icon value outside 0 to count - 1, or not a number: no frame is drawn;
 //   a fractional value shows the frame of its whole part.
 // - Pixel centres: a needle's pivot pixel is laid on its position pixel

@@ -275,6 +275,30 @@ TEST(extreme_values, moving_elements_sent_far_off_the_picture_draw_nothing)
     }
 }
 
+TEST(sprite, the_texture_scale_scales_the_texture_about_its_centre)
+{
+    face_chain gauge(40, 40);
+    gauge.bitmaps.add(0x200, solid(9, 9, 0xff0000));
+    gauge.bitmaps.add(0x201, solid(40, 40, 0x010101));
+    ELEMENT_SPRITE sprite{};
+    sprite.header = header(ELEMENT_TYPE_SPRITE, 0x200, {0, 0}, {20, 20});
+    const auto red_columns = [&](float scale) {
+        sprite.texture_scale_x = scale;
+        sprite.texture_scale_y = 1.0f;
+        const picture drawn = render::draw_elements(gauge.with({state(sprite.header, {0.0, 0.0, 0.0})}), gauge.bitmaps);
+        int columns = 0;
+        for (int32_t x = 0; x < 40; ++x) {
+            columns += at(drawn, x, 20) == (opaque | 0xff0000);
+        }
+        EXPECT_EQ(at(drawn, 20, 16), opaque | 0xff0000) << "rows unscaled at " << scale;
+        EXPECT_EQ(at(drawn, 20, 25), opaque | grey) << "rows unscaled at " << scale;
+        return columns;
+    };
+    EXPECT_EQ(red_columns(1.0f), 9);
+    EXPECT_NEAR(red_columns(2.0f), 17, 1) << "twice as wide, about the same centre";
+    EXPECT_EQ(red_columns(0.0f), 9) << "no scale: drawn unscaled";
+}
+
 TEST(icon, values_outside_the_frames_draw_nothing_and_read_no_frame_beyond)
 {
     face_chain gauge(8, 8);
