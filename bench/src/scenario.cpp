@@ -73,7 +73,8 @@ private:
         if (!value.is_object()) {
             fail(path, "an object", &value);
         }
-        for (const auto& [key, member] : value.items()) {
+        for (const auto& item : value.items()) {
+            const std::string& key = item.key();
             if (std::none_of(keys.begin(), keys.end(), [&](const char* known) { return key == known; })) {
                 std::string known_list;
                 for (const char* known : keys) {
