@@ -3,6 +3,18 @@
 // by pixman doing the same composition, the renderer keeping unchanged
 // layers, and update-and-draw cycles of every module through the stand-in
 // host. Prints the ratios at the end.
+//
+// What limits the renderer's figure: most of a frame is the dial faces,
+// about a million pixels copied (four megabytes read and four written a
+// frame, more than a core's cache holds), which runs at the memory's speed;
+// then the turned bitmaps, sampled bilinearly at some six cycles a pixel
+// with AVX2, over each row's part of the bitmap's footprint only (and only
+// over the ring of a card that turns about its middle); the heading and
+// course indicator's five turned layers are the largest single share.
+// pixman, given each bitmap's box, samples every pixel of the turned box.
+// Keeping unchanged layers leaves the faces out of most frames.
+//
+//   build/<tree>/benchmarks/panel_benchmark [--benchmark_filter=panel/]
 #include "benchmark_panel.h"
 #include "composition.h"
 #include "pixman_composition.h"
