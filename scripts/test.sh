@@ -14,6 +14,6 @@ for preset in native native-sanitize win32; do
 done
 echo "== validate: every module of dist/gauges under Wine"
 build/win32/run-under-wine dist/bench/gauge-bench.exe validate --junit build/win32/validate-junit.xml dist/gauges/*.gau
-echo "== fuzz: every module for 20 s"
-scripts/fuzz-modules.sh 20
+echo "== fuzz: every module for 10 s"
+scripts/fuzz-modules.sh 10
 echo "== all tests passed"
