@@ -78,11 +78,12 @@ void gauge_instance::draw()
     active_module_scope scope(&module_);
     elements_.clear();
     for (ELEMENT_HEADER* element : chain_) {
-        elements_.push_back(draw_element(element));
+        elements_.push_back(run_element_callbacks(element, text_buffers_[element], text_buffer_size, text_guard_size));
     }
 }
 
-element_state gauge_instance::draw_element(ELEMENT_HEADER* element)
+element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& text_buffer, uint32_t text_buffer_size,
+                                    size_t guard_size)
 {
     element_state state;
     state.element = element;
@@ -106,15 +107,18 @@ element_state gauge_instance::draw_element(ELEMENT_HEADER* element)
         for (MODULE_VAR& source : text->source) {
             refresh(source);
         }
-        auto& buffer = text_buffers_[element];
-        buffer.fill(guard_byte);
-        buffer[0] = '\0';
-        text->text_buffer = buffer.data();
+        text_buffer.assign(text_buffer_size + guard_size, guard_byte);
+        text_buffer[0] = '\0';
+        text->text_buffer = text_buffer.data();
         text->text_buffer_size = text_buffer_size;
         state.values = {text->formatter != nullptr ? text->formatter(element) : 0.0};
-        state.text_overran = std::any_of(buffer.begin() + text_buffer_size, buffer.end(),
-                                         [](char c) { return c != guard_byte; });
-        state.text.assign(buffer.data(), strnlen(buffer.data(), text_buffer_size));
+        const auto guard_begin = text_buffer.begin() + text_buffer_size;
+        const auto last_damaged = std::find_if(text_buffer.rbegin(), std::make_reverse_iterator(guard_begin),
+                                               [](char c) { return c != guard_byte; });
+        state.text_overrun_bytes =
+            static_cast<size_t>(std::distance(last_damaged, std::make_reverse_iterator(guard_begin)));
+        state.text_overran = state.text_overrun_bytes != 0;
+        state.text.assign(text_buffer.data(), strnlen(text_buffer.data(), text_buffer_size));
         break;
     }
     case ELEMENT_TYPE_MOVING_IMAGE: {

@@ -3,7 +3,6 @@
 #include "gauge_module.h"
 #include "panel_host.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,7 +22,15 @@ struct element_state {
     std::string text;           // strings only
     bool hidden = false;        // the hide bit after the callbacks ran
     bool text_overran = false;  // a formatter wrote past its buffer
+    size_t text_overrun_bytes = 0;  // how far past it, as far as the guard bytes tell
 };
+
+// The host's step before drawing one element: its sources with a token are
+// refreshed, then its callbacks run. A string element writes into
+// `text_buffer`, which is resized to `text_buffer_size` bytes followed by
+// `guard_size` guard bytes that show how far a formatter overran.
+element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& text_buffer, uint32_t text_buffer_size,
+                                    size_t guard_size = 16);
 
 struct mouse_hit {
     int area_index = -1;  // index among the child areas, -1 if none
@@ -79,12 +86,10 @@ public:
     const std::vector<ELEMENT_HEADER*>& chain() const { return chain_; }
 
 private:
-    element_state draw_element(ELEMENT_HEADER* element);
-
     gauge_module& module_;
     std::vector<ELEMENT_HEADER*> chain_;
     std::vector<element_state> elements_;
-    std::map<ELEMENT_HEADER*, std::array<char, text_buffer_size + text_guard_size>> text_buffers_;
+    std::map<ELEMENT_HEADER*, std::vector<char>> text_buffers_;
 };
 
 }  // namespace standin

@@ -19,8 +19,8 @@
 namespace validator {
 namespace {
 
+// Wide guards, so that even a long overrun lands on guard bytes and is measured.
 constexpr size_t text_guard_size = 4096;
-constexpr char guard_byte = '\x5a';
 
 int32_t GAUGE_CALL traced_trigger_key_event(uint32_t key_event, uint32_t value)
 {
@@ -54,18 +54,6 @@ int32_t GAUGE_CALL traced_unregister(const char* name)
     call.name = name != nullptr ? name : "(null)";
     host_call_log::get().record(call);
     return standin::panel_host::get().on_unregister(name);
-}
-
-void refresh(MODULE_VAR& variable)
-{
-    if (variable.token != 0) {
-        standin::panel_host::get().on_lookup(&variable);
-    }
-}
-
-double call(element_value_callback callback, ELEMENT_HEADER* element, const MODULE_VAR& source)
-{
-    return callback != nullptr ? callback(element) : source.value;
 }
 
 class active_module {
@@ -236,62 +224,8 @@ std::vector<element_observation> loaded_module::draw_elements(uint32_t text_buff
     for (size_t index = 0; index < chain_.size(); ++index) {
         ELEMENT_HEADER* element = chain_[index];
         activity_scope scope("callback of " + describe_element(element, index));
-        element_observation seen;
-        switch (element->kind) {
-        case ELEMENT_TYPE_NEEDLE: {
-            auto* needle = reinterpret_cast<ELEMENT_NEEDLE*>(element);
-            refresh(needle->source);
-            seen.values = {call(needle->callback, element, needle->source)};
-            break;
-        }
-        case ELEMENT_TYPE_ICON: {
-            auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
-            refresh(icon->source);
-            seen.values = {call(icon->callback, element, icon->source)};
-            break;
-        }
-        case ELEMENT_TYPE_STRING: {
-            auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
-            for (MODULE_VAR& source : text->source) {
-                refresh(source);
-            }
-            std::vector<char>& buffer = text_buffers_[index];
-            buffer.assign(text_buffer_size + text_guard_size, guard_byte);
-            buffer[0] = '\0';
-            text->text_buffer = buffer.data();
-            text->text_buffer_size = text_buffer_size;
-            seen.values = {text->formatter != nullptr ? text->formatter(element) : 0.0};
-            auto last_damaged = std::find_if(buffer.rbegin(), buffer.rend() - text_buffer_size,
-                                             [](char c) { return c != guard_byte; });
-            seen.overrun = static_cast<size_t>(std::distance(last_damaged, buffer.rend() - text_buffer_size));
-            seen.text.assign(buffer.data(), strnlen(buffer.data(), text_buffer_size));
-            break;
-        }
-        case ELEMENT_TYPE_MOVING_IMAGE: {
-            auto* strip = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(element);
-            refresh(strip->source_x);
-            refresh(strip->source_y);
-            double x = call(strip->callback_x, element, strip->source_x);
-            double y = call(strip->callback_y, element, strip->source_y);
-            seen.values = {x, y};
-            break;
-        }
-        case ELEMENT_TYPE_SPRITE: {
-            auto* sprite = reinterpret_cast<ELEMENT_SPRITE*>(element);
-            refresh(sprite->source_x);
-            refresh(sprite->source_y);
-            refresh(sprite->source_rotation);
-            double x = call(sprite->callback_x, element, sprite->source_x);
-            double y = call(sprite->callback_y, element, sprite->source_y);
-            double rotation = call(sprite->callback_rotation, element, sprite->source_rotation);
-            seen.values = {x, y, rotation};
-            break;
-        }
-        default:
-            break;
-        }
-        seen.hidden = (element->draw_flags & DRAW_FLAG_HIDDEN) != 0;
-        drawn.push_back(std::move(seen));
+        standin::element_state state = standin::run_element_callbacks(element, text_buffers_[index], text_buffer_size, text_guard_size);
+        drawn.push_back({std::move(state.values), std::move(state.text), state.hidden, state.text_overrun_bytes});
     }
     return drawn;
 }
