@@ -76,8 +76,8 @@ def resources(path):
 def check_resources(path, file_version, bitmaps):
     data, found = resources(path)
     expected = {}
-    for spec in bitmaps:
-        ident, size, depth = spec.split(":")
+    for entry in bitmaps:
+        ident, size, depth = entry.split(":")
         width, height = size.split("x")
         expected[int(ident, 16)] = (int(width), int(height), int(depth))
     seen = {}
