@@ -33,6 +33,26 @@ double call(element_value_callback callback, ELEMENT_HEADER* element, const MODU
 
 }  // namespace
 
+const char* element_kind_name(int32_t kind)
+{
+    switch (kind) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        return "static image";
+    case ELEMENT_TYPE_NEEDLE:
+        return "needle";
+    case ELEMENT_TYPE_STRING:
+        return "string";
+    case ELEMENT_TYPE_ICON:
+        return "icon";
+    case ELEMENT_TYPE_MOVING_IMAGE:
+        return "moving image";
+    case ELEMENT_TYPE_SPRITE:
+        return "sprite";
+    default:
+        return nullptr;
+    }
+}
+
 std::vector<ELEMENT_HEADER*> element_chain(const GAUGEHDR& header)
 {
     std::vector<ELEMENT_HEADER*> chain;

@@ -45,6 +45,10 @@ struct click_result {
     int32_t handler_result = 0;
 };
 
+// The name of an element kind ("needle", "moving image"), or null for a
+// kind the host does not know.
+const char* element_kind_name(int32_t kind);
+
 // The records of a gauge, read the way the host reads them.
 std::vector<ELEMENT_HEADER*> element_chain(const GAUGEHDR& header);
 std::vector<const MOUSERECT*> mouse_records(const GAUGEHDR& header);

@@ -98,22 +98,8 @@ void masked_steps(const prepared_image& image, const affine& placement, const pr
 
 std::string kind_name(int32_t kind)
 {
-    switch (kind) {
-    case ELEMENT_TYPE_STATIC_IMAGE:
-        return "static image";
-    case ELEMENT_TYPE_NEEDLE:
-        return "needle";
-    case ELEMENT_TYPE_STRING:
-        return "string";
-    case ELEMENT_TYPE_ICON:
-        return "icon";
-    case ELEMENT_TYPE_MOVING_IMAGE:
-        return "moving image";
-    case ELEMENT_TYPE_SPRITE:
-        return "sprite";
-    default:
-        return "element of kind " + std::to_string(kind);
-    }
+    const char* name = standin::element_kind_name(kind);
+    return name != nullptr ? name : "element of kind " + std::to_string(kind);
 }
 
 }  // namespace

@@ -30,6 +30,27 @@ public:
     static bool exited_normally(int status, int& code);
 
 private:
+    // The next line already read, without its line end; after the end of the
+    // output, whatever is left as the last line. False when there is none yet.
+    bool take_pending_line(std::string& line)
+    {
+        size_t end = pending_.find('\n');
+        if (end == std::string::npos) {
+            if (!ended_ || pending_.empty()) {
+                return false;
+            }
+            line = std::move(pending_);
+            pending_.clear();
+            return true;
+        }
+        line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        return true;
+    }
+
     struct platform;
     std::unique_ptr<platform> platform_;
     std::string pending_;

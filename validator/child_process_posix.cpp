@@ -66,21 +66,10 @@ child_process::~child_process()
 child_process::read_status child_process::read_line(std::string& line, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
-        size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
+        if (take_pending_line(line)) {
             return read_status::line;
         }
         if (ended_) {
-            if (!pending_.empty()) {
-                line = pending_;
-                pending_.clear();
-                return read_status::line;
-            }
             return read_status::ended;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -65,9 +65,7 @@ check_result check_values(check_context& context)
     }
     std::vector<int32_t> tokens = discovered.all();
     sound_library_place sound(context.sound_stand_in());
-    if (sound.available()) {
-        sound.place();
-    }
+    sound.place_if_available();
     for (uint32_t buffer : {host_buffer, small_buffer}) {
         fresh_host();
         auto loaded = load_traced(context.module_file());
@@ -246,9 +244,7 @@ check_result check_every_state(check_context& context)
     }
     fresh_host();
     sound_library_place sound(context.sound_stand_in());
-    if (sound.available()) {
-        sound.place();
-    }
+    sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     auto call_everything = [&](const std::string& state) {
         for (double value : {0.0, std::nan(""), 1e308}) {

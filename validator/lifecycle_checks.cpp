@@ -72,9 +72,7 @@ check_result check_normal_order(check_context& context)
     std::vector<int32_t> tokens = tokens_of(context.module_file());
     fresh_host();
     sound_library_place sound(context.sound_stand_in());
-    if (sound.available()) {
-        sound.place();
-    }
+    sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     auto gauge = loaded->create_gauge();
     size_t mark = host_call_log::get().mark();
@@ -121,9 +119,7 @@ std::vector<std::vector<element_observation>> life_with_ignored(check_context& c
 {
     fresh_host();
     sound_library_place sound(context.sound_stand_in());
-    if (sound.available()) {
-        sound.place();
-    }
+    sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     auto gauge = loaded->create_gauge();
     std::vector<std::vector<element_observation>> draws;
@@ -201,9 +197,7 @@ check_result check_kill_and_create(check_context& context)
     std::vector<int32_t> tokens = tokens_of(context.module_file());
     fresh_host();
     sound_library_place sound(context.sound_stand_in());
-    if (sound.available()) {
-        sound.place();
-    }
+    sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     constexpr int lives = 40;
     size_t mark = host_call_log::get().mark();
@@ -239,9 +233,7 @@ check_result check_shared_instances(check_context& context)
     std::vector<int32_t> tokens = tokens_of(context.module_file());
     fresh_host();
     sound_library_place sound(context.sound_stand_in());
-    if (sound.available()) {
-        sound.place();
-    }
+    sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     constexpr size_t count = 3;
     std::vector<std::unique_ptr<standin::gauge_instance>> gauges;
@@ -517,9 +509,7 @@ check_result check_idle_load(check_context& context)
     findings found;
     fresh_host();
     sound_library_place sound(context.sound_stand_in());
-    if (sound.available()) {
-        sound.place();
-    }
+    sound.place_if_available();
     {
         context.step("load, module init and deinit, unload");
         auto loaded = load_traced(context.module_file());

@@ -133,6 +133,12 @@ public:
     explicit sound_library_place(std::filesystem::path stand_in) : stand_in_(std::move(stand_in)) {}
     bool available() const { return !stand_in_.empty(); }
     void place();
+    void place_if_available()
+    {
+        if (available()) {
+            place();
+        }
+    }
     // Takes the file away; a library still loaded stays loaded.
     void remove();
     static bool mapped();  // is a GaugeSound library mapped in this process?

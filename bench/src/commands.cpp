@@ -181,15 +181,8 @@ json write_pictures(const panel_session& session, const std::filesystem::path& f
     if (is_panel) {
         const auto& windows = session.layout().windows;
         for (size_t w = 0; w < windows.size(); ++w) {
-            std::vector<placed_picture> placed;
-            for (size_t g = 0; g < session.gauges().size(); ++g) {
-                const session_gauge& gauge = session.gauges()[g];
-                if (gauge.window == w) {
-                    placed.push_back({&pictures[g], gauge.x, gauge.y, gauge.width, gauge.height});
-                }
-            }
             std::filesystem::path file = folder / (file_name_part(windows[w].section) + ".png");
-            write_picture(compose_window(windows[w].width, windows[w].height, placed), file);
+            write_picture(compose_session_window(session, pictures, w), file);
             written["windows"][windows[w].section] = file.generic_string();
         }
     }

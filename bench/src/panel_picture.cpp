@@ -1,5 +1,7 @@
 #include "panel_picture.h"
 
+#include "panel_session.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -130,6 +132,20 @@ render::picture compose_window(int width, int height, const std::vector<placed_p
         }
     }
     return window;
+}
+
+render::picture compose_session_window(const panel_session& session, const std::vector<render::picture>& pictures,
+                                       size_t window)
+{
+    std::vector<placed_picture> placed;
+    for (size_t g = 0; g < session.gauges().size(); ++g) {
+        const session_gauge& gauge = session.gauges()[g];
+        if (gauge.window == window) {
+            placed.push_back({&pictures[g], gauge.x, gauge.y, gauge.width, gauge.height});
+        }
+    }
+    const auto& layout_window = session.layout().windows.at(window);
+    return compose_window(layout_window.width, layout_window.height, placed);
 }
 
 }  // namespace bench

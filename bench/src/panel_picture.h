@@ -22,4 +22,11 @@ render::picture scale_picture(const render::picture& source, int width, int heig
 // Background: opaque dark grey, as the panel behind the gauges.
 render::picture compose_window(int width, int height, const std::vector<placed_picture>& gauges);
 
+class panel_session;
+
+// Window `window` of a session's panel, from one picture per gauge in the
+// session's order.
+render::picture compose_session_window(const panel_session& session, const std::vector<render::picture>& pictures,
+                                       size_t window);
+
 }  // namespace bench

@@ -96,15 +96,7 @@ void write_window_stills(const panel_session& session, const std::vector<render:
 {
     const auto& windows = session.layout().windows;
     for (size_t w = 0; w < windows.size(); ++w) {
-        std::vector<placed_picture> placed;
-        for (size_t g = 0; g < session.gauges().size(); ++g) {
-            const session_gauge& gauge = session.gauges()[g];
-            if (gauge.window == w) {
-                placed.push_back({&pictures[g], gauge.x, gauge.y, gauge.width, gauge.height});
-            }
-        }
-        write_picture(compose_window(windows[w].width, windows[w].height, placed),
-                      folder / (file_name_part(windows[w].section) + ".png"));
+        write_picture(compose_session_window(session, pictures, w), folder / (file_name_part(windows[w].section) + ".png"));
     }
 }
 

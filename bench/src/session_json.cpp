@@ -11,15 +11,8 @@ using json = nlohmann::json;
 
 const char* element_kind_name(int32_t kind)
 {
-    switch (kind) {
-    case ELEMENT_TYPE_STATIC_IMAGE: return "static image";
-    case ELEMENT_TYPE_NEEDLE: return "needle";
-    case ELEMENT_TYPE_STRING: return "string";
-    case ELEMENT_TYPE_ICON: return "icon";
-    case ELEMENT_TYPE_MOVING_IMAGE: return "moving image";
-    case ELEMENT_TYPE_SPRITE: return "sprite";
-    default: return "unknown";
-    }
+    const char* name = standin::element_kind_name(kind);
+    return name != nullptr ? name : "unknown";
 }
 
 std::string bitmap_id_text(int32_t id)
