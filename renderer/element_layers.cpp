@@ -192,8 +192,7 @@ void chain_steps::append_element(size_t index, std::vector<layer_step>& steps) c
         const auto& sprite = *reinterpret_cast<const ELEMENT_SPRITE*>(element);
         const prepared_image& texture = need(element->bitmap_id, "texture");
         const prepared_image& mask = need(element->bitmap_id + 1, "mask");
-        const sprite_placement placed = place_sprite(sprite, texture.width, texture.height, value_at(state, 0),
-                                                     value_at(state, 1), value_at(state, 2));
+        const sprite_placement placed = place_sprite(sprite, value_at(state, 0), value_at(state, 1), value_at(state, 2));
         masked_steps(texture,
                      scaled_about(turned(placed.rotation_clockwise, texture.width / 2.0, texture.height / 2.0,
                                          placed.centre.x + 0.5, placed.centre.y + 0.5),

@@ -73,8 +73,7 @@ double strip_offset(double value, double minimum, double maximum, int32_t strip_
     return travel * (clamped - minimum) / (maximum - minimum);
 }
 
-sprite_placement place_sprite(const ELEMENT_SPRITE& sprite, int32_t, int32_t, double value_x, double value_y,
-                              double value_rotation)
+sprite_placement place_sprite(const ELEMENT_SPRITE& sprite, double value_x, double value_y, double value_rotation)
 {
     auto finite_or_zero = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double rotation = -finite_or_zero(value_rotation * sprite.scale_rotation);

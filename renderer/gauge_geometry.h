@@ -87,8 +87,7 @@ struct sprite_placement {
     double rotation_clockwise;  // degrees
 };
 
-sprite_placement place_sprite(const ELEMENT_SPRITE& sprite, int32_t texture_width, int32_t texture_height,
-                              double value_x, double value_y, double value_rotation);
+sprite_placement place_sprite(const ELEMENT_SPRITE& sprite, double value_x, double value_y, double value_rotation);
 
 // The frame to draw for an icon value, or -1 for none.
 int32_t icon_frame(double value, int32_t icon_count);

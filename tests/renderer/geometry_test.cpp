@@ -192,7 +192,7 @@ TEST_P(sprite_placement, deviation_bar_stays_parallel_to_the_course_pointer_and_
 {
     const sprite_case& c = GetParam();
     const ELEMENT_SPRITE sprite = deviation_bar();
-    const render::sprite_placement placed = render::place_sprite(sprite, 205, 205, c.deflection, 0.0, c.course_angle);
+    const render::sprite_placement placed = render::place_sprite(sprite, c.deflection, 0.0, c.course_angle);
 
     // Both bitmaps are drawn upright (the pointer's arrow and the bar along
     // the texture's vertical), so equal turns keep them parallel.
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(courses, sprite_placement,
 TEST(sprite_placement_values, values_that_are_not_numbers_leave_the_texture_on_its_centre_unturned)
 {
     const ELEMENT_SPRITE sprite = deviation_bar();
-    const render::sprite_placement placed = render::place_sprite(sprite, 205, 205, nan_value, infinity, nan_value);
+    const render::sprite_placement placed = render::place_sprite(sprite, nan_value, infinity, nan_value);
     EXPECT_EQ(placed.centre.x, 157);
     EXPECT_EQ(placed.centre.y, 165);
     EXPECT_EQ(placed.rotation_clockwise, 0);
