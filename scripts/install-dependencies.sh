@@ -1,14 +1,18 @@
 #!/bin/sh
 # Installs what the builds and tests need on Debian: the MinGW-w64 i686
-# toolchain, Wine with its 32-bit part, the libraries and the fonts.
-# Safe to run again: it installs only what is missing.
+# toolchain, Wine with its 32-bit part, the libraries and the fonts, Chromium
+# for the browser tests; then fetches what is taken from source
+# (scripts/fetch-sources.sh). Safe to run again: it installs only what is missing.
 set -eu
 
 packages="cmake ninja-build g++ python3 file
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
 libgtest-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev
 libimagequant-dev pkgconf libstb-dev nlohmann-json3-dev libcli11-dev fonts-liberation fonts-dejavu-core
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+chromium dpkg-dev"
+# Node.js with npm, unless one is installed already (perhaps not Debian's).
+command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -20,11 +24,12 @@ for package in $packages; do
 done
 if [ -z "$missing" ]; then
     echo "dependencies: all present"
-    exit 0
+else
+    echo "dependencies: installing$missing"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386
+    fi
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 fi
-echo "dependencies: installing$missing"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    as_root dpkg --add-architecture i386
-fi
-as_root apt-get update -qq
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+"$(dirname "$0")/fetch-sources.sh"
