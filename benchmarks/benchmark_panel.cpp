@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 
 namespace panel_benchmark {
 
@@ -27,10 +26,8 @@ benchmark_panel::benchmark_panel()
         auto gauge = std::make_unique<panel_gauge>();
         gauge->name = listed.gauge;
         gauge->module = std::make_unique<standin::gauge_module>(file);
-        gauge->instance = std::make_unique<standin::gauge_instance>(*gauge->module);
+        gauge->instance = started(*gauge->module);
         gauge->bitmaps = render::module_bitmaps(*gauge->module, listed.bitmap_folder);
-        gauge->instance->install();
-        gauge->instance->initialize();
         gauges_.push_back(std::move(gauge));
     }
     for (int frame = 0; frame < frame_count; ++frame) {
@@ -39,6 +36,27 @@ benchmark_panel::benchmark_panel()
             gauge->frames.push_back(gauge->instance->elements());
         }
     }
+}
+
+std::unique_ptr<standin::gauge_instance> benchmark_panel::started(standin::gauge_module& module)
+{
+    auto instance = std::make_unique<standin::gauge_instance>(module);
+    instance->install();
+    instance->initialize();
+    return instance;
+}
+
+void benchmark_panel::restart_in(const std::filesystem::path& folder)
+{
+    for (auto& gauge : gauges_) {
+        gauge->instance->kill();
+        gauge->instance.reset();
+    }
+    std::filesystem::current_path(folder);
+    for (auto& gauge : gauges_) {
+        gauge->instance = started(*gauge->module);
+    }
+    cycle(0);
 }
 
 long benchmark_panel::pixels() const

@@ -8,6 +8,7 @@
 #include "gauge_module.h"
 #include "gauge_renderer.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,15 @@ public:
     void fly_to(int frame);
     // One update and one draw of every gauge at the frame's variables.
     void cycle(int frame);
+    // Every gauge killed, the working folder changed to `folder`, and every
+    // gauge made anew (installed, initialized, one cycle flown): the modules
+    // bind the sound library afresh, from that folder as Windows would. The
+    // recorded frames stay as they are.
+    void restart_in(const std::filesystem::path& folder);
 
 private:
     benchmark_panel();
+    static std::unique_ptr<standin::gauge_instance> started(standin::gauge_module& module);
 
     std::vector<std::unique_ptr<panel_gauge>> gauges_;
     std::vector<std::string> skipped_;

@@ -1,36 +1,42 @@
-// Frames per second of the whole panel at native size: every layer
-// recomposed by the renderer (with each row kernel this processor runs) and
-// by pixman doing the same composition, the renderer keeping unchanged
-// layers, and update-and-draw cycles of every module through the stand-in
-// host. Prints the ratios at the end.
+// Frames per second of the whole panel at native size, side by side in one
+// run in interleaved rounds: the renderer with each row kernel this
+// processor runs against pixman arranged as a competent user would, against
+// pixman clipped to exactly the renderer's spans, and against a plain copy
+// of the frame's bytes (the memory's roof); kept layers against pixman
+// under the same keeping; the host's update-and-draw cycles with the sound
+// library present and absent; the row kernels on one turned bitmap; each
+// gauge alone.
 //
-// What limits the renderer's figure: most of a frame is the dial faces,
-// about a million pixels copied (four megabytes read and four written a
-// frame, more than a core's cache holds), which runs at the memory's speed;
-// then the turned bitmaps, sampled bilinearly at some six cycles a pixel
-// with AVX2, over each row's part of the bitmap's footprint only (and only
-// over the ring of a card that turns about its middle); the heading and
-// course indicator's five turned layers are the largest single share.
-// pixman, given each bitmap's box, samples every pixel of the turned box.
-// Keeping unchanged layers leaves the faces out of most frames.
+//   build/<tree>/benchmarks/panel_benchmark [--rounds N] [--seconds S] [--only panel,kept,host,kernel,gauge]
 //
-//   build/<tree>/benchmarks/panel_benchmark [--benchmark_filter=panel/]
+// What limits the renderer's figure: a frame must write every pixel of
+// every picture, and nearly all of them come from the faces, which the root
+// pass copies at about the speed of the roof's copy; the turned bitmaps
+// come next, sampled bilinearly over each row's part of their footprint
+// (and only over the ring of a card that turns about its middle), and the
+// heading card's turned layers are the largest share of those.
+#include "benchmark_modules.h"
 #include "benchmark_panel.h"
 #include "composition.h"
+#include "interleaved_rounds.h"
 #include "pixman_composition.h"
 
-#include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace panel_benchmark {
 namespace {
 
+namespace fs = std::filesystem;
 using render::detail::kernel_kind;
 
 const char* kernel_name(kernel_kind kind)
@@ -46,145 +52,275 @@ const char* kernel_name(kernel_kind kind)
     return "?";
 }
 
-void count_frames(benchmark::State& state)
+std::vector<kernel_kind> available_kernels()
 {
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void renderer_every_layer(benchmark::State& state, kernel_kind kind)
-{
-    benchmark_panel& panel = benchmark_panel::get();
-    const kernel_kind before = render::detail::active_kernel();
-    render::detail::use_kernel(kind);
-    std::vector<std::unique_ptr<render::gauge_painter>> painters;
-    for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        painters.push_back(std::make_unique<render::gauge_painter>());
-    }
-    int frame = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < panel.gauges().size(); ++i) {
-            panel_gauge& gauge = *panel.gauges()[i];
-            benchmark::DoNotOptimize(painters[i]->draw(gauge.frames[frame], *gauge.bitmaps).pixels.data());
+    std::vector<kernel_kind> kinds;
+    for (kernel_kind kind : {kernel_kind::avx2, kernel_kind::sse2, kernel_kind::scalar}) {
+        if (render::detail::kernel_available(kind)) {
+            kinds.push_back(kind);
         }
-        frame = (frame + 1) % benchmark_panel::frame_count;
     }
-    render::detail::use_kernel(before);
-    count_frames(state);
+    return kinds;
 }
 
-void pixman_every_layer(benchmark::State& state, bool trimmed)
+// Keeps the compiler from dropping work whose result nobody reads.
+void keep(const void* pointer)
 {
-    benchmark_panel& panel = benchmark_panel::get();
-    std::vector<std::unique_ptr<pixman_painter>> painters;
-    for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        painters.push_back(std::make_unique<pixman_painter>(trimmed));
+    asm volatile("" : : "r"(pointer) : "memory");
+}
+
+struct options {
+    int rounds = 7;
+    double seconds = 0.25;
+    std::string only;  // comma-separated groups; empty for all
+
+    bool wants(const char* group) const
+    {
+        return only.empty() || ("," + only + ",").find("," + std::string(group) + ",") != std::string::npos;
     }
-    int frame = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < panel.gauges().size(); ++i) {
-            panel_gauge& gauge = *panel.gauges()[i];
-            benchmark::DoNotOptimize(painters[i]->draw(gauge.frames[frame], *gauge.bitmaps).pixels.data());
+};
+
+options read_options(int argc, char** argv)
+{
+    options chosen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (word == "--rounds" && has_value) {
+            chosen.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (word == "--seconds" && has_value) {
+            chosen.seconds = std::max(0.01, std::atof(argv[++i]));
+        } else if (word == "--only" && has_value) {
+            chosen.only = argv[++i];
+        } else {
+            throw std::runtime_error("usage: panel_benchmark [--rounds N] [--seconds S] [--only panel,kept,host,kernel,gauge]");
         }
-        frame = (frame + 1) % benchmark_panel::frame_count;
     }
-    count_frames(state);
+    return chosen;
 }
 
-void renderer_kept_layers(benchmark::State& state)
-{
-    benchmark_panel& panel = benchmark_panel::get();
-    std::vector<std::unique_ptr<render::gauge_painter>> painters;
-    for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        painters.push_back(std::make_unique<render::gauge_painter>());
-    }
-    int frame = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < panel.gauges().size(); ++i) {
-            panel_gauge& gauge = *panel.gauges()[i];
-            benchmark::DoNotOptimize(painters[i]->draw_changed(gauge.frames[frame], *gauge.bitmaps).pixels.data());
+// Two working folders made for this run, one holding the sound library and
+// one without it, removed at the end: the host figures do not depend on
+// where the benchmark is started.
+class sound_folders {
+public:
+    sound_folders() : started_in_(fs::current_path())
+    {
+        std::string pattern = (fs::temp_directory_path() / "panel_benchmark.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a scratch folder under " + fs::temp_directory_path().string());
         }
-        frame = (frame + 1) % benchmark_panel::frame_count;
+        root_ = pattern;
+        fs::create_directory(with());
+        fs::create_directory(without());
+        fs::copy_file(benchmark_sound_library, with() / fs::path(benchmark_sound_library).filename());
     }
-    count_frames(state);
-}
+    ~sound_folders()
+    {
+        std::error_code ignored;
+        fs::current_path(started_in_, ignored);
+        fs::remove_all(root_, ignored);
+    }
+    sound_folders(const sound_folders&) = delete;
+    sound_folders& operator=(const sound_folders&) = delete;
 
-void host_cycles(benchmark::State& state)
-{
-    benchmark_panel& panel = benchmark_panel::get();
-    int frame = 0;
-    for (auto _ : state) {
-        panel.cycle(frame);
-        frame = (frame + 1) % benchmark_panel::frame_count;
-    }
-    count_frames(state);
-}
-
-void host_cycles_drawn(benchmark::State& state)
-{
-    benchmark_panel& panel = benchmark_panel::get();
-    std::vector<std::unique_ptr<render::gauge_painter>> painters;
-    for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        painters.push_back(std::make_unique<render::gauge_painter>());
-    }
-    int frame = 0;
-    for (auto _ : state) {
-        panel.cycle(frame);
-        for (size_t i = 0; i < panel.gauges().size(); ++i) {
-            panel_gauge& gauge = *panel.gauges()[i];
-            benchmark::DoNotOptimize(
-                painters[i]->draw_changed(gauge.instance->elements(), *gauge.bitmaps).pixels.data());
+    fs::path with() const { return root_ / "with_sound"; }
+    fs::path without() const { return root_ / "without_sound"; }
+    // Whether the library is still mapped, which would make "absent" a lie.
+    bool library_loaded() const
+    {
+        void* handle = dlopen((with() / fs::path(benchmark_sound_library).filename()).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) {
+            dlclose(handle);
         }
-        frame = (frame + 1) % benchmark_panel::frame_count;
+        return handle != nullptr;
     }
-    count_frames(state);
-}
 
-// One gauge alone, by either composition: where the panel's time goes.
-template <typename painter_type>
-void one_gauge(benchmark::State& state, size_t index)
+private:
+    fs::path started_in_;
+    fs::path root_;
+};
+
+// A contender drawing every gauge of the panel, frame after frame of the
+// recorded flight, with a painter per gauge.
+template <typename painter_type, typename draw_one>
+contender panel_contender(const std::string& name, draw_one draw, std::function<void()> before_each = {})
 {
-    panel_gauge& gauge = *benchmark_panel::get().gauges()[index];
-    painter_type painter;
-    int frame = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(painter.draw(gauge.frames[frame], *gauge.bitmaps).pixels.data());
-        frame = (frame + 1) % benchmark_panel::frame_count;
+    benchmark_panel& panel = benchmark_panel::get();
+    auto painters = std::make_shared<std::vector<std::unique_ptr<painter_type>>>();
+    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        painters->push_back(std::make_unique<painter_type>());
     }
-    count_frames(state);
+    auto frame = std::make_shared<int>(0);
+    return {name, [&panel, painters, frame, draw, before_each] {
+                if (before_each) {
+                    before_each();
+                }
+                for (size_t i = 0; i < panel.gauges().size(); ++i) {
+                    panel_gauge& gauge = *panel.gauges()[i];
+                    keep(draw(*(*painters)[i], gauge.frames[static_cast<size_t>(*frame)], *gauge.bitmaps).pixels.data());
+                }
+                *frame = (*frame + 1) % benchmark_panel::frame_count;
+            }};
 }
 
-// One bitmap turned about its middle onto a picture, frame after frame: the
-// row kernels against pixman's transformed composite, in pixels of the
-// bitmap a second.
+const auto every_layer = [](auto& painter, const auto& elements, const auto& bitmaps) -> const render::picture& {
+    return painter.draw(elements, bitmaps);
+};
+const auto kept_layers = [](auto& painter, const auto& elements, const auto& bitmaps) -> const render::picture& {
+    return painter.draw_changed(elements, bitmaps);
+};
+
+struct spans_painter : pixman_painter {
+    spans_painter() : pixman_painter(pixman_arrangement::renderer_spans) {}
+};
+
+// The roof: each gauge's picture copied from a buffer of the same size.
+contender memcpy_contender(const std::string& name)
+{
+    benchmark_panel& panel = benchmark_panel::get();
+    auto buffers = std::make_shared<std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>>();
+    for (const auto& gauge : panel.gauges()) {
+        const render::picture drawn = render::draw_elements(gauge->frames.front(), *gauge->bitmaps);
+        buffers->emplace_back(drawn.pixels, std::vector<uint32_t>(drawn.pixels.size()));
+    }
+    return {name, [buffers] {
+                for (auto& [from, to] : *buffers) {
+                    std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+                    keep(to.data());
+                }
+            }};
+}
+
+void print_rates(const interleaved_rounds& measured, const char* unit)
+{
+    for (const contender& each : measured.contenders()) {
+        std::printf("  %-34s %s %s\n", each.name.c_str(), rate_text(measured.rate(each.name)).c_str(), unit);
+    }
+}
+
+void print_ratio(const interleaved_rounds& measured, const std::string& ours, const std::string& theirs, const char* what)
+{
+    std::printf("  %-34s %s %s\n", ours.c_str(), ratio_text(measured.ratio(ours, theirs)).c_str(), what);
+}
+
+void print_agreement(benchmark_panel& panel)
+{
+    picture_difference footprints, spans;
+    for (auto& gauge : panel.gauges()) {
+        render::gauge_painter ours;
+        pixman_painter theirs;
+        spans_painter theirs_on_spans;
+        for (int frame = 0; frame < benchmark_panel::frame_count; frame += 9) {
+            const auto& elements = gauge->frames[static_cast<size_t>(frame)];
+            const render::picture& drawn = ours.draw(elements, *gauge->bitmaps);
+            add_difference(drawn, theirs.draw(elements, *gauge->bitmaps), footprints);
+            add_difference(drawn, theirs_on_spans.draw(elements, *gauge->bitmaps), spans);
+        }
+    }
+    std::printf("Renderer against pixman over %ld pixels: %ld differ by more than 2 levels (%ld on the renderer's spans), "
+                "the largest by %d (%d)\n\n",
+                footprints.pixels, footprints.beyond_two, spans.beyond_two, footprints.largest, spans.largest);
+}
+
+void panel_every_layer(const options& chosen)
+{
+    std::vector<contender> contenders;
+    for (kernel_kind kind : available_kernels()) {
+        contenders.push_back(panel_contender<render::gauge_painter>(std::string("renderer ") + kernel_name(kind),
+                                                                    every_layer, [kind] { render::detail::use_kernel(kind); }));
+    }
+    contenders.push_back(panel_contender<pixman_painter>("pixman, footprints", every_layer));
+    contenders.push_back(panel_contender<spans_painter>("pixman, renderer's spans", every_layer));
+    contenders.push_back(memcpy_contender("memcpy of the frame's bytes"));
+    const kernel_kind fastest = render::detail::active_kernel();
+    const interleaved_rounds measured(std::move(contenders), chosen.rounds, chosen.seconds, benchmark_panel::frame_count);
+    render::detail::use_kernel(fastest);
+    std::printf("Whole panel, every layer recomposed: frames a second, median (lowest-highest) of %d interleaved rounds\n",
+                measured.rounds());
+    print_rates(measured, "fps");
+    std::printf("Ratios, median (lowest-highest) of the rounds' ratios:\n");
+    for (kernel_kind kind : available_kernels()) {
+        const std::string ours = std::string("renderer ") + kernel_name(kind);
+        print_ratio(measured, ours, "pixman, footprints", "pixman as a competent user arranges it");
+    }
+    for (kernel_kind kind : available_kernels()) {
+        const std::string ours = std::string("renderer ") + kernel_name(kind);
+        print_ratio(measured, ours, "pixman, renderer's spans", "pixman clipped to the renderer's spans");
+    }
+    for (kernel_kind kind : available_kernels()) {
+        const std::string ours = std::string("renderer ") + kernel_name(kind);
+        print_ratio(measured, ours, "memcpy of the frame's bytes", "of the memcpy roof");
+    }
+    std::printf("\n");
+}
+
+void panel_kept_layers(const options& chosen)
+{
+    std::vector<contender> contenders;
+    contenders.push_back(panel_contender<render::gauge_painter>("renderer, kept layers", kept_layers));
+    contenders.push_back(panel_contender<pixman_painter>("pixman, footprints, kept layers", kept_layers));
+    const interleaved_rounds measured(std::move(contenders), chosen.rounds, chosen.seconds, benchmark_panel::frame_count);
+    std::printf("Whole panel, unchanged leading layers kept (the same keeping for both): frames a second\n");
+    print_rates(measured, "fps");
+    print_ratio(measured, "renderer, kept layers", "pixman, footprints, kept layers", "pixman under the same keeping");
+    std::printf("\n");
+}
+
+void host_cycles(const options& chosen, const sound_folders& folders)
+{
+    benchmark_panel& panel = benchmark_panel::get();
+    auto frame = std::make_shared<int>(0);
+    const auto cycle = [&panel, frame] {
+        panel.cycle(*frame);
+        *frame = (*frame + 1) % benchmark_panel::frame_count;
+    };
+    bool absent_was_loaded = false;
+    std::vector<contender> contenders;
+    contenders.push_back({"sound library present", cycle, [&] { panel.restart_in(folders.with()); }});
+    contenders.push_back({"sound library absent", cycle, [&] {
+                              panel.restart_in(folders.without());
+                              absent_was_loaded = absent_was_loaded || folders.library_loaded();
+                          }});
+    const interleaved_rounds measured(std::move(contenders), chosen.rounds, chosen.seconds, 10);
+    panel.restart_in(folders.without());
+    std::printf("Host: update-and-draw cycles of every module of the panel a second (the modules look for the sound "
+                "library in the working folder)\n");
+    print_rates(measured, "cycles/s");
+    print_ratio(measured, "sound library present", "sound library absent", "the cycles without it");
+    if (absent_was_loaded) {
+        std::printf("  (the sound library stayed loaded between rounds: the absent figure is not what it says)\n");
+    }
+    std::printf("\n");
+}
+
+// One bitmap turned about its middle onto a picture, frame after frame.
 struct turned_bitmap {
     const char* name;
     render::detail::prepared_image image;
 };
 
-std::vector<turned_bitmap>& turned_bitmaps()
+std::vector<turned_bitmap> turned_bitmaps()
 {
-    static std::vector<turned_bitmap> bitmaps = [] {
-        render::bitmap card{300, 300, std::vector<uint32_t>(300 * 300)};
-        for (int32_t y = 0; y < 300; ++y) {
-            for (int32_t x = 0; x < 300; ++x) {
-                const double dx = x + 0.5 - 150, dy = y + 0.5 - 150;
-                card.pixels[static_cast<size_t>(y) * 300 + x] =
-                    dx * dx + dy * dy < 150.0 * 150.0 ? 0x203040u + static_cast<uint32_t>((x ^ y) & 0x3f) : 0u;
-            }
+    render::bitmap card{300, 300, std::vector<uint32_t>(300 * 300)};
+    for (int32_t y = 0; y < 300; ++y) {
+        for (int32_t x = 0; x < 300; ++x) {
+            const double dx = x + 0.5 - 150, dy = y + 0.5 - 150;
+            card.pixels[static_cast<size_t>(y) * 300 + x] =
+                dx * dx + dy * dy < 150.0 * 150.0 ? 0x203040u + static_cast<uint32_t>((x ^ y) & 0x3f) : 0u;
         }
-        render::bitmap needle{110, 15, std::vector<uint32_t>(110 * 15)};
-        for (int32_t y = 0; y < 15; ++y) {
-            for (int32_t x = 0; x < 110; ++x) {
-                const double half_width = 6.5 * (1 - x / 115.0);
-                needle.pixels[static_cast<size_t>(y) * 110 + x] = std::abs(y - 7) <= half_width ? 0xe0e0e0u : 0u;
-            }
+    }
+    render::bitmap needle{110, 15, std::vector<uint32_t>(110 * 15)};
+    for (int32_t y = 0; y < 15; ++y) {
+        for (int32_t x = 0; x < 110; ++x) {
+            const double half_width = 6.5 * (1 - x / 115.0);
+            needle.pixels[static_cast<size_t>(y) * 110 + x] = std::abs(y - 7) <= half_width ? 0xe0e0e0u : 0u;
         }
-        std::vector<turned_bitmap> made;
-        made.push_back({"card_300", render::detail::prepare(card)});
-        made.push_back({"needle_110x15", render::detail::prepare(needle)});
-        return made;
-    }();
-    return bitmaps;
+    }
+    std::vector<turned_bitmap> made;
+    made.push_back({"card 300x300", render::detail::prepare(card)});
+    made.push_back({"needle 110x15", render::detail::prepare(needle)});
+    return made;
 }
 
 render::detail::affine turned_about_middle(const render::detail::prepared_image& image, double degrees)
@@ -198,132 +334,106 @@ render::detail::affine turned_about_middle(const render::detail::prepared_image&
     return m;
 }
 
-void turned_by_renderer(benchmark::State& state, size_t which, kernel_kind kind)
+void turned_kernels(const options& chosen)
 {
-    const render::detail::prepared_image& image = turned_bitmaps()[which].image;
-    const kernel_kind before = render::detail::active_kernel();
-    render::detail::use_kernel(kind);
-    render::picture canvas{420, 420, std::vector<uint32_t>(420 * 420, 0xff101010u)};
-    const render::detail::target to = render::detail::target::whole(canvas);
-    double degrees = 1.3;
-    for (auto _ : state) {
-        render::detail::draw_transformed(to, image, turned_about_middle(image, degrees));
-        degrees += 7.9;
+    static const std::vector<turned_bitmap> bitmaps = turned_bitmaps();
+    std::printf("Row kernels: one bitmap turned about its middle by a new angle each frame, frames a second\n");
+    for (const turned_bitmap& turned : bitmaps) {
+        const render::detail::prepared_image& image = turned.image;
+        std::vector<contender> contenders;
+        for (kernel_kind kind : available_kernels()) {
+            auto canvas = std::make_shared<render::picture>(render::picture{420, 420, std::vector<uint32_t>(420 * 420, 0xff101010u)});
+            auto degrees = std::make_shared<double>(1.3);
+            contenders.push_back({std::string(turned.name) + ", " + kernel_name(kind), [&image, kind, canvas, degrees] {
+                                      render::detail::use_kernel(kind);
+                                      render::detail::draw_transformed(render::detail::target::whole(*canvas), image,
+                                                                       turned_about_middle(image, *degrees));
+                                      *degrees += 7.9;
+                                      keep(canvas->pixels.data());
+                                  }});
+        }
+        auto canvas = std::make_shared<render::picture>(render::picture{420, 420, std::vector<uint32_t>(420 * 420, 0xff101010u)});
+        auto runner = std::make_shared<pixman_step_runner>(pixman_arrangement::footprints);
+        auto degrees = std::make_shared<double>(1.3);
+        contenders.push_back({std::string(turned.name) + ", pixman", [&image, canvas, runner, degrees] {
+                                  render::detail::layer_step step;
+                                  step.what = render::detail::layer_step::action::transform;
+                                  step.image = &image;
+                                  step.placement = turned_about_middle(image, *degrees);
+                                  runner->run(*canvas, step);
+                                  *degrees += 7.9;
+                                  keep(canvas->pixels.data());
+                              }});
+        const kernel_kind fastest = render::detail::active_kernel();
+        const interleaved_rounds measured(std::move(contenders), chosen.rounds, chosen.seconds * 0.6, 10);
+        render::detail::use_kernel(fastest);
+        print_rates(measured, "fps");
+        for (kernel_kind kind : available_kernels()) {
+            print_ratio(measured, std::string(turned.name) + ", " + kernel_name(kind), std::string(turned.name) + ", pixman",
+                        "pixman on its footprint");
+        }
     }
-    render::detail::use_kernel(before);
-    benchmark::DoNotOptimize(canvas.pixels.data());
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * image.width * image.height / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    std::printf("\n");
 }
 
-void turned_by_pixman(benchmark::State& state, size_t which)
+void each_gauge(const options& chosen)
 {
-    const render::detail::prepared_image& image = turned_bitmaps()[which].image;
-    render::picture canvas{420, 420, std::vector<uint32_t>(420 * 420, 0xff101010u)};
-    std::vector<render::detail::layer_step> steps(1);
-    steps[0].what = render::detail::layer_step::action::transform;
-    steps[0].image = &image;
-    pixman_step_runner runner(canvas, false);
-    double degrees = 1.3;
-    for (auto _ : state) {
-        steps[0].placement = turned_about_middle(image, degrees);
-        runner.run(steps[0]);
-        degrees += 7.9;
+    benchmark_panel& panel = benchmark_panel::get();
+    std::printf("Each gauge alone, every layer recomposed: the renderer (%s) against pixman as a competent user "
+                "arranges it\n",
+                kernel_name(render::detail::active_kernel()));
+    for (auto& gauge : panel.gauges()) {
+        panel_gauge* one = gauge.get();
+        const auto one_gauge = [one](auto painter) {
+            auto frame = std::make_shared<int>(0);
+            return [one, painter, frame] {
+                keep(painter->draw(one->frames[static_cast<size_t>(*frame)], *one->bitmaps).pixels.data());
+                *frame = (*frame + 1) % benchmark_panel::frame_count;
+            };
+        };
+        std::vector<contender> contenders;
+        contenders.push_back({"renderer", one_gauge(std::make_shared<render::gauge_painter>())});
+        contenders.push_back({"pixman", one_gauge(std::make_shared<pixman_painter>())});
+        const interleaved_rounds measured(std::move(contenders), std::max(5, chosen.rounds / 2 + 1), chosen.seconds * 0.4,
+                                          benchmark_panel::frame_count);
+        std::printf("  %-20s %s fps, pixman %s fps: %s\n", gauge->name.c_str(), rate_text(measured.rate("renderer")).c_str(),
+                    rate_text(measured.rate("pixman")).c_str(), ratio_text(measured.ratio("renderer", "pixman")).c_str());
     }
-    benchmark::DoNotOptimize(canvas.pixels.data());
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * image.width * image.height / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    std::printf("\n");
 }
 
-// Keeps each run's frames per second and prints the ratios after the table.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto fps = run.counters.find("fps");
-            if (fps != run.counters.end() && run.run_type == Run::RT_Iteration) {
-                fps_[run.benchmark_name()] = fps->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void print_ratios() const
-    {
-        const auto pixman = find("panel/pixman/every_layer");
-        if (pixman <= 0) {
-            return;
-        }
-        std::printf("\nFrames per second of the whole panel, against pixman doing the same composition:\n");
-        for (const auto& [name, fps] : fps_) {
-            if (name.rfind("panel/renderer", 0) == 0 || name.rfind("panel/pixman_trimmed", 0) == 0) {
-                std::printf("  %-40s %9.0f fps  %5.2fx pixman (%.0f fps)\n", name.c_str(), fps, fps / pixman, pixman);
-            }
-        }
-        std::printf("Each gauge alone, every layer recomposed:\n");
-        for (const auto& [name, fps] : fps_) {
-            const std::string suffix = "/renderer";
-            if (name.rfind("gauge/", 0) == 0 && name.size() > suffix.size() &&
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                const std::string gauge = name.substr(6, name.size() - 6 - suffix.size());
-                const double theirs = find("gauge/" + gauge + "/pixman");
-                std::printf("  %-20s %9.0f fps, pixman %9.0f fps: %5.2fx\n", gauge.c_str(), fps, theirs,
-                            theirs > 0 ? fps / theirs : 0.0);
-            }
-        }
-        for (const auto& [name, fps] : fps_) {
-            if (name.rfind("host/", 0) == 0) {
-                std::printf("  %-40s %9.0f update-and-draw cycles of the panel a second\n", name.c_str(), fps);
-            }
-        }
-    }
-
-private:
-    double find(const std::string& name) const
-    {
-        auto found = fps_.find(name);
-        return found != fps_.end() ? found->second : 0;
-    }
-
-    std::map<std::string, double> fps_;
-};
-
-// The two compositions draw the same pictures, give or take the rounding of
-// their filters: the benchmark compares like with like.
-void print_panel(benchmark_panel& panel)
+int run(int argc, char** argv)
 {
+    const options chosen = read_options(argc, argv);
+    const sound_folders folders;
+    fs::current_path(folders.without());
+    benchmark_panel& panel = benchmark_panel::get();
+    if (panel.gauges().empty()) {
+        std::fprintf(stderr, "panel_benchmark: no gauge module is built in this tree yet\n");
+        return 1;
+    }
     std::printf("Panel: %zu modules, %ld pixels at native size; row kernel chosen: %s\n", panel.gauges().size(),
                 panel.pixels(), kernel_name(render::detail::active_kernel()));
     for (const std::string& name : panel.skipped()) {
         std::printf("  skipped %s: not built in this tree\n", name.c_str());
     }
-    int largest = 0, trimmed_differ = 0;
-    long differing = 0, pixels = 0;
-    for (auto& gauge : panel.gauges()) {
-        render::gauge_painter ours;
-        pixman_painter theirs, theirs_trimmed(true);
-        for (int frame = 0; frame < benchmark_panel::frame_count; frame += 9) {
-            const auto& a = ours.draw(gauge->frames[frame], *gauge->bitmaps).pixels;
-            const auto& b = theirs.draw(gauge->frames[frame], *gauge->bitmaps).pixels;
-            if (theirs_trimmed.draw(gauge->frames[frame], *gauge->bitmaps).pixels != b) {
-                ++trimmed_differ;
-            }
-            for (size_t i = 0; i < a.size(); ++i) {
-                int worst = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
-                                                     static_cast<int>((b[i] >> shift) & 0xff)));
-                }
-                largest = std::max(largest, worst);
-                differing += worst > 2;
-                ++pixels;
-            }
-        }
+    print_agreement(panel);
+    if (chosen.wants("panel")) {
+        panel_every_layer(chosen);
     }
-    std::printf("Renderer against pixman over %ld pixels: %ld differ by more than 2 levels, the largest by %d\n", pixels,
-                differing, largest);
-    std::printf("pixman with trimmed bitmaps against pixman: %d of the compared frames differ\n\n", trimmed_differ);
+    if (chosen.wants("kept")) {
+        panel_kept_layers(chosen);
+    }
+    if (chosen.wants("host")) {
+        host_cycles(chosen, folders);
+    }
+    if (chosen.wants("kernel")) {
+        turned_kernels(chosen);
+    }
+    if (chosen.wants("gauge")) {
+        each_gauge(chosen);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -331,44 +441,10 @@ void print_panel(benchmark_panel& panel)
 
 int main(int argc, char** argv)
 {
-    using namespace panel_benchmark;
-    benchmark::Initialize(&argc, argv);
-    benchmark_panel& panel = benchmark_panel::get();
-    if (panel.gauges().empty()) {
-        std::fprintf(stderr, "panel_benchmark: no gauge module is built in this tree yet\n");
+    try {
+        return panel_benchmark::run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "panel_benchmark: %s\n", error.what());
         return 1;
     }
-    print_panel(panel);
-
-    for (kernel_kind kind : {kernel_kind::avx2, kernel_kind::sse2, kernel_kind::scalar}) {
-        if (render::detail::kernel_available(kind)) {
-            benchmark::RegisterBenchmark((std::string("panel/renderer/every_layer/") + kernel_name(kind)).c_str(),
-                                         renderer_every_layer, kind);
-        }
-    }
-    benchmark::RegisterBenchmark("panel/pixman/every_layer", pixman_every_layer, false);
-    benchmark::RegisterBenchmark("panel/pixman_trimmed_bitmaps/every_layer", pixman_every_layer, true);
-    benchmark::RegisterBenchmark("panel/renderer/kept_layers", renderer_kept_layers);
-    for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        const std::string name = "gauge/" + panel.gauges()[i]->name;
-        benchmark::RegisterBenchmark((name + "/renderer").c_str(), one_gauge<render::gauge_painter>, i);
-        benchmark::RegisterBenchmark((name + "/pixman").c_str(), one_gauge<pixman_painter>, i);
-    }
-    for (size_t i = 0; i < turned_bitmaps().size(); ++i) {
-        const std::string name = std::string("kernel/") + turned_bitmaps()[i].name;
-        for (kernel_kind kind : {kernel_kind::avx2, kernel_kind::sse2, kernel_kind::scalar}) {
-            if (render::detail::kernel_available(kind)) {
-                benchmark::RegisterBenchmark((name + "/" + kernel_name(kind)).c_str(), turned_by_renderer, i, kind);
-            }
-        }
-        benchmark::RegisterBenchmark((name + "/pixman").c_str(), turned_by_pixman, i);
-    }
-    benchmark::RegisterBenchmark("host/update_and_draw", host_cycles);
-    benchmark::RegisterBenchmark("host/update_draw_and_render_kept_layers", host_cycles_drawn);
-
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
 }

@@ -95,6 +95,19 @@ void draw_image(const target& to, const prepared_image& image, int32_t x, int32_
 void draw_transformed(const target& to, const prepared_image& image, const affine& placement,
                       const prepared_image* mask = nullptr, int32_t mask_x = 0, int32_t mask_y = 0);
 
+// One span of a picture row, [from, end).
+struct picture_span {
+    int32_t row;
+    int32_t from;
+    int32_t end;
+};
+
+// The spans draw_transformed composes for the same arguments, appended in
+// the order it composes them: for a benchmark that hands another
+// composition exactly the same pixels.
+void composed_spans(const target& to, const prepared_image& image, const affine& placement, const prepared_image* mask,
+                    int32_t mask_x, int32_t mask_y, std::vector<picture_span>& spans);
+
 // The marking pixels of a window or mask, copied over what lies below.
 void draw_markings(const target& to, const prepared_image& mask, int32_t x, int32_t y);
 

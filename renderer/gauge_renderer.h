@@ -33,6 +33,9 @@ struct picture {
 };
 
 struct prepared_bitmaps;
+namespace detail {
+class kept_layers;
+}
 
 // A module's bitmaps by id. The set also keeps each bitmap made ready for
 // composition (colour key turned into alpha, premultiplied), so a bitmap
@@ -102,9 +105,7 @@ public:
     const picture& draw_changed(const std::vector<standin::element_state>& elements, const bitmap_set& bitmaps);
 
 private:
-    struct kept_layers;
-    std::unique_ptr<kept_layers> kept_;
-    picture frame_;
+    std::unique_ptr<detail::kept_layers> kept_;  // and the frame both draw
 };
 
 // A PNG with straight (not premultiplied) alpha. Throws std::runtime_error

@@ -7,7 +7,7 @@ set -eu
 
 packages="cmake ninja-build g++ python3 file
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
-libgtest-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev
+libgtest-dev libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev
 libimagequant-dev pkgconf libstb-dev nlohmann-json3-dev libcli11-dev fonts-liberation fonts-dejavu-core
 clang libclang-rt-14-dev
 chromium dpkg-dev"
