@@ -68,6 +68,30 @@ std::vector<ELEMENT_HEADER*> element_chain(const GAUGEHDR& header)
     return chain;
 }
 
+std::vector<element_source> element_sources(ELEMENT_HEADER* element)
+{
+    switch (element->kind) {
+    case ELEMENT_TYPE_NEEDLE:
+        return {{"value", &reinterpret_cast<ELEMENT_NEEDLE*>(element)->source}};
+    case ELEMENT_TYPE_ICON:
+        return {{"value", &reinterpret_cast<ELEMENT_ICON*>(element)->source}};
+    case ELEMENT_TYPE_STRING: {
+        MODULE_VAR* sources = reinterpret_cast<ELEMENT_STRING*>(element)->source;
+        return {{"text", &sources[0]}, {"source 2", &sources[1]}, {"source 3", &sources[2]}};
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE: {
+        auto* strip = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(element);
+        return {{"x", &strip->source_x}, {"y", &strip->source_y}};
+    }
+    case ELEMENT_TYPE_SPRITE: {
+        auto* sprite = reinterpret_cast<ELEMENT_SPRITE*>(element);
+        return {{"x", &sprite->source_x}, {"y", &sprite->source_y}, {"rotation", &sprite->source_rotation}};
+    }
+    default:
+        return {};
+    }
+}
+
 std::vector<const MOUSERECT*> mouse_records(const GAUGEHDR& header)
 {
     std::vector<const MOUSERECT*> records;
@@ -109,24 +133,22 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
     state.element = element;
     state.kind = element->kind;
     state.bitmap_id = element->bitmap_id;
+    for (const element_source& source : element_sources(element)) {
+        refresh(*source.variable);
+    }
     switch (element->kind) {
     case ELEMENT_TYPE_NEEDLE: {
         auto* needle = reinterpret_cast<ELEMENT_NEEDLE*>(element);
-        refresh(needle->source);
         state.values = {call(needle->callback, element, needle->source)};
         break;
     }
     case ELEMENT_TYPE_ICON: {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
-        refresh(icon->source);
         state.values = {call(icon->callback, element, icon->source)};
         break;
     }
     case ELEMENT_TYPE_STRING: {
         auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
-        for (MODULE_VAR& source : text->source) {
-            refresh(source);
-        }
         text_buffer.assign(text_buffer_size + guard_size, guard_byte);
         text_buffer[0] = '\0';
         text->text_buffer = text_buffer.data();
@@ -143,8 +165,6 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
     }
     case ELEMENT_TYPE_MOVING_IMAGE: {
         auto* strip = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(element);
-        refresh(strip->source_x);
-        refresh(strip->source_y);
         double x = call(strip->callback_x, element, strip->source_x);
         double y = call(strip->callback_y, element, strip->source_y);
         state.values = {x, y};
@@ -152,9 +172,6 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
     }
     case ELEMENT_TYPE_SPRITE: {
         auto* sprite = reinterpret_cast<ELEMENT_SPRITE*>(element);
-        refresh(sprite->source_x);
-        refresh(sprite->source_y);
-        refresh(sprite->source_rotation);
         double x = call(sprite->callback_x, element, sprite->source_x);
         double y = call(sprite->callback_y, element, sprite->source_y);
         double rotation = call(sprite->callback_rotation, element, sprite->source_rotation);

@@ -51,6 +51,15 @@ const char* element_kind_name(int32_t kind);
 
 // The records of a gauge, read the way the host reads them.
 std::vector<ELEMENT_HEADER*> element_chain(const GAUGEHDR& header);
+
+// An element's source variables in the order the host refreshes them, each
+// with its role: "value" (needle, icon), "text", "source 2", "source 3"
+// (string), "x", "y", "rotation" (moving image, sprite).
+struct element_source {
+    const char* role;
+    MODULE_VAR* variable;
+};
+std::vector<element_source> element_sources(ELEMENT_HEADER* element);
 std::vector<const MOUSERECT*> mouse_records(const GAUGEHDR& header);
 
 // One gauge created from a loaded module, driven as the host drives it.

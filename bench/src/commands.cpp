@@ -1,6 +1,8 @@
 #include "commands.h"
 
 #include "bench_error.h"
+#include "host_error.h"
+#include "module_declarations.h"
 #include "panel_host.h"
 #include "panel_picture.h"
 #include "panel_session.h"
@@ -231,6 +233,30 @@ int render_command(const target_options& options)
     }
     std::cout << session.frames_driven() << " update-and-draw cycles\n";
     print_events(std::cout, session, report["named_variables"]);
+    return 0;
+}
+
+int inspect_command(const inspect_options& options)
+{
+    if (ends_with_folded(options.target, ".cfg")) {
+        throw bench_error("inspect " + options.target + ": expected a module name or a module file (.gau), not a panel");
+    }
+    panel_layout layout = target_layout(options.target);
+    const panel_gauge& placement = layout.windows.front().gauges.front();
+    std::filesystem::path file = !placement.module_path.empty()
+                                     ? std::filesystem::path(placement.module_path)
+                                     : gauges_folder_of(options.gauges_folder) / (placement.module_name + ".gau");
+    json declarations;
+    try {
+        declarations = inspect_module(file, native_bitmap_folder(placement.module_name));
+    } catch (const standin::host_error& error) {
+        throw bench_error("inspect " + options.target + ": " + error.what());
+    }
+    if (options.json) {
+        std::cout << declarations.dump(2) << "\n";
+    } else {
+        print_declarations(std::cout, declarations);
+    }
     return 0;
 }
 

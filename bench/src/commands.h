@@ -36,7 +36,14 @@ struct run_options {
     bool quiet = false;
 };
 
+struct inspect_options {
+    std::string target;  // a module name or a module file
+    std::string gauges_folder;
+    bool json = false;
+};
+
 int render_command(const target_options& options);
+int inspect_command(const inspect_options& options);
 int click_command(const click_options& options);
 int run_command(const run_options& options);
 

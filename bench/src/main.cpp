@@ -89,6 +89,16 @@ int main(int argc, char** argv)
     click_command->add_option("--gauge", click.gauge, "which gauge of a panel to click");
     add_target_options(*click_command, click.target, "folder for pictures of the state after the click (default: none)");
 
+    bench::inspect_options inspect;
+    CLI::App* inspect_command = app.add_subcommand(
+        "inspect", "everything a module declares: elements, sources by name, calibration, mouse list, variables, "
+                   "bitmaps, version");
+    inspect_command->add_option("target", inspect.target, "module name (ZEL2_VSI) or module file (.gau)")->required();
+    inspect_command->add_flag("--json", inspect.json, "print it as JSON");
+    inspect_command->add_option("--gauges", inspect.gauges_folder,
+                                "folder where modules are looked up by name (default: the gauges folder beside this "
+                                "program's)");
+
     app.add_subcommand("validate", "check gauge modules before they reach a panel (options: validate --help)")
         ->allow_extras();
 
@@ -107,6 +117,9 @@ int main(int argc, char** argv)
         }
         if (*click_command) {
             return bench::click_command(click);
+        }
+        if (*inspect_command) {
+            return bench::inspect_command(inspect);
         }
     } catch (const bench::bench_error& error) {
         std::fprintf(stderr, "gauge-bench: %s\n", error.what());
