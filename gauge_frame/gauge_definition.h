@@ -6,8 +6,10 @@
 #ifndef GAUGE_DEFINITION_H
 #define GAUGE_DEFINITION_H
 
+#include "element_chain.h"
 #include "gauge_records.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 // A 32-bit gauge state word (an integer or a 32-bit float) and the bits it
@@ -17,12 +19,22 @@ struct gauge_state_word {
     uint32_t first_draw_bits;
 };
 
+// A list handed to the frame as an array, its count taken from the array.
+template <class Entry>
+struct hook_list {
+    Entry* entries = nullptr;
+    uint32_t count = 0;
+    constexpr hook_list() = default;
+    template <size_t N>
+    constexpr hook_list(Entry (&array)[N]) : entries(array), count(static_cast<uint32_t>(N))
+    {
+    }
+};
+
 // The instrument's fixed hook points into the service callback.
 struct gauge_hooks {
-    MODULE_VAR* variables;                 // refreshed at every update, in this order
-    uint32_t variable_count;
-    const gauge_state_word* state_words;   // reset at the first draw, in this order
-    uint32_t state_word_count;
+    hook_list<MODULE_VAR> variables;                // refreshed at every update, in this order
+    hook_list<const gauge_state_word> state_words;  // reset at the first draw, in this order
     void (*update_logic)();                // end of PRE_UPDATE, after the refresh
     void (*install_steps)();               // PRE_INSTALL
     void (*kill_steps)();                  // end of PRE_KILL, after the sound teardown
@@ -110,11 +122,6 @@ constexpr ELEMENT_HEADER element_header(int32_t kind, int32_t bitmap_id, PIXPOIN
                           .next_list = next_list,
                           .failure_list = failure_list,
                           .draw_flags = draw_flags};
-}
-
-constexpr MODULE_VAR module_var(int32_t token)
-{
-    return MODULE_VAR{.token = token};
 }
 
 // Narrowing to a 32-bit float at the exact places the instruments name.

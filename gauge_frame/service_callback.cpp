@@ -15,8 +15,10 @@ int32_t first_draw_done;
 void refresh_variables()
 {
     GAUGE_PANEL_TABLE* panels = gauge_panels();
-    for (uint32_t i = 0; i < instrument_hooks.variable_count; ++i) {
-        panels->lookup_var(&instrument_hooks.variables[i]);
+    // Read once: the list is constant, and a copy tells the compiler so.
+    const hook_list<MODULE_VAR> variables = instrument_hooks.variables;
+    for (uint32_t i = 0; i < variables.count; ++i) {
+        panels->lookup_var(&variables.entries[i]);
     }
 }
 
@@ -28,8 +30,9 @@ void first_draw_reset()
         return;
     }
     first_draw_done = 1;
-    for (uint32_t i = 0; i < instrument_hooks.state_word_count; ++i) {
-        const gauge_state_word& slot = instrument_hooks.state_words[i];
+    const hook_list<const gauge_state_word> state_words = instrument_hooks.state_words;
+    for (uint32_t i = 0; i < state_words.count; ++i) {
+        const gauge_state_word& slot = state_words.entries[i];
         memcpy(slot.word, &slot.first_draw_bits, sizeof slot.first_draw_bits);
     }
 }

@@ -23,34 +23,21 @@ double GAUGE_CALL egt_needle_value(ELEMENT_HEADER* element)
 
 NONLINEARITY egt_needle_calibration[] = {{{217, 85}, 514, 0}, {{212, 194}, 890, 0}, {{64, 204}, 1600, 0}};
 
-FAILURE_RECORD dial_failures[1];
-FAILURE_RECORD needle_failures[1];
-FAILURE_RECORD hub_failures[1];
-
-extern ELEMENT_NEEDLE egt_needle;
-extern ELEMENT_STATIC_IMAGE egt_hub;
-
-ELEMENT_HEADER* dial_next[] = {&egt_needle.header, nullptr};
-ELEMENT_HEADER* needle_next[] = {&egt_hub.header, nullptr};
-
-ELEMENT_STATIC_IMAGE egt_dial = {element_header(ELEMENT_TYPE_STATIC_IMAGE, EGT_FACE_BITMAP, {0, 0}, {0, 0}, dial_next,
-                                                dial_failures, DRAW_FLAGS_FILTERED)};
-
-ELEMENT_NEEDLE egt_needle = {
-    .header = element_header(ELEMENT_TYPE_NEEDLE, 0x1100, {128, 128}, {7, 9}, needle_next, needle_failures,
-                             DRAW_FLAGS_PLAIN),
-    .source = module_var(EGT_NEEDLE_TOKEN),
-    .calibration = egt_needle_calibration,
-    .calibration_count = sizeof egt_needle_calibration / sizeof egt_needle_calibration[0],
-    .callback = egt_needle_value,
+constinit element_chain egt_chain{
+    static_image({.bitmap_id = EGT_FACE_BITMAP, .draw_flags = DRAW_FLAGS_FILTERED}),
+    needle({.bitmap_id = 0x1100,
+            .position = {128, 128},
+            .pivot = {7, 9},
+            .draw_flags = DRAW_FLAGS_PLAIN,
+            .source_token = EGT_NEEDLE_TOKEN,
+            .calibration = egt_needle_calibration,
+            .callback = egt_needle_value}),
+    static_image({.bitmap_id = EGT_HUB_BITMAP, .position = {105, 109}, .draw_flags = DRAW_FLAGS_PLAIN}),
 };
-
-ELEMENT_STATIC_IMAGE egt_hub = {element_header(ELEMENT_TYPE_STATIC_IMAGE, EGT_HUB_BITMAP, {105, 109}, {0, 0}, nullptr,
-                                               hub_failures, DRAW_FLAGS_PLAIN)};
 
 }  // namespace
 
-ELEMENT_HEADER* instrument_element_list[1] = {&egt_dial.header};
+ELEMENT_HEADER* instrument_element_list[1] = {egt_chain.root()};
 
 MOUSERECT instrument_mouse_list[] = {
     mouse_parent(), mouse_tooltip(EGT_TOOLTIP), mouse_gauge_wide(EGT_CURSOR), mouse_end_parent(), mouse_end_list(),

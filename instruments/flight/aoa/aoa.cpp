@@ -13,13 +13,20 @@ const MODULE_VAR& angle_of_attack = aoa_variables[0];
 float aoa_reading;
 float aoa_needle;
 
+// The host's angle of attack is an offset word: zero reading at its top,
+// 650 counts per printed unit.
+constexpr double aoa_zero_counts = 32767.0;
+constexpr double aoa_counts_per_unit = 650.0;
+// The dial is printed the other way round from the table: its full scale.
+constexpr float aoa_full_scale = 30.0f;
+
 // Hands over the needle value of the previous call, then computes the next
 // one. Unlimited: a reading off the scale points off the table.
 double GAUGE_CALL aoa_needle_value(ELEMENT_HEADER*)
 {
     const float previous = aoa_needle;
-    aoa_reading = narrow((32767.0 - angle_of_attack.value) / 650.0);
-    aoa_needle = narrow(30.0f - aoa_reading);
+    aoa_reading = narrow((aoa_zero_counts - angle_of_attack.value) / aoa_counts_per_unit);
+    aoa_needle = narrow(aoa_full_scale - aoa_reading);
     return previous;
 }
 
@@ -31,29 +38,21 @@ NONLINEARITY aoa_needle_calibration[] = {
     {{85, 194}, 30, 0},
 };
 
-FAILURE_RECORD dial_failures[1];
-FAILURE_RECORD needle_failures[1];
-
-extern ELEMENT_NEEDLE needle;
-ELEMENT_HEADER* dial_next[] = {&needle.header, nullptr};
-
-ELEMENT_STATIC_IMAGE dial = {
-    element_header(ELEMENT_TYPE_STATIC_IMAGE, 0x1400, {0, 0}, {0, 0}, dial_next, dial_failures, DRAW_FLAGS_FILTERED)};
-
-ELEMENT_NEEDLE needle = {
-    .header = element_header(ELEMENT_TYPE_NEEDLE, 0x1500, {140, 142}, {12, 15}, nullptr, needle_failures,
-                             DRAW_FLAGS_PLAIN),
-    .source = module_var(0),
-    .calibration = aoa_needle_calibration,
-    .calibration_count = sizeof aoa_needle_calibration / sizeof aoa_needle_calibration[0],
-    .callback = aoa_needle_value,
+constinit element_chain aoa_chain{
+    static_image({.bitmap_id = 0x1400, .draw_flags = DRAW_FLAGS_FILTERED}),
+    needle({.bitmap_id = 0x1500,
+            .position = {140, 142},
+            .pivot = {12, 15},
+            .draw_flags = DRAW_FLAGS_PLAIN,
+            .calibration = aoa_needle_calibration,
+            .callback = aoa_needle_value}),
 };
 
 const gauge_state_word aoa_state_words[] = {{&aoa_reading, 0}, {&aoa_needle, 0}};
 
 }  // namespace
 
-ELEMENT_HEADER* instrument_element_list[1] = {&dial.header};
+ELEMENT_HEADER* instrument_element_list[1] = {aoa_chain.root()};
 
 MOUSERECT instrument_mouse_list[] = {
     mouse_parent(), mouse_tooltip("AoA"), mouse_gauge_wide(CURSOR_HAND), mouse_end_parent(), mouse_end_list(),
@@ -61,7 +60,5 @@ MOUSERECT instrument_mouse_list[] = {
 
 const gauge_hooks instrument_hooks = {
     .variables = aoa_variables,
-    .variable_count = 1,
     .state_words = aoa_state_words,
-    .state_word_count = 2,
 };

@@ -11,16 +11,20 @@ const MODULE_VAR& vertical_speed = vertical_speed_variables[0];
 
 float vsi_value;
 
-// Scaled to the dial and held at the ends of the calibration table, so the
-// needle never passes the 6 marks although the dial is graduated to 10.
+// Host vertical speed to dial units: the dial's printed scale.
+constexpr double vsi_dial_scale = 0.7874;
+// The needle stops at the 6 marks although the dial is graduated to 10.
+constexpr float vsi_needle_stop = 6000.0f;
+
+// Scaled to the dial and held at the ends of the calibration table.
 double GAUGE_CALL vsi_needle_value(ELEMENT_HEADER*)
 {
-    vsi_value = narrow(vertical_speed.value * 0.7874);
-    if (vsi_value > 6000.0f) {
-        vsi_value = 6000.0f;
+    vsi_value = narrow(vertical_speed.value * vsi_dial_scale);
+    if (vsi_value > vsi_needle_stop) {
+        vsi_value = vsi_needle_stop;
     }
-    if (vsi_value < -6000.0f) {
-        vsi_value = -6000.0f;
+    if (vsi_value < -vsi_needle_stop) {
+        vsi_value = -vsi_needle_stop;
     }
     return vsi_value;
 }
@@ -31,29 +35,21 @@ NONLINEARITY vsi_needle_calibration[] = {
     {{132, 46}, 3000, 0},   {{157, 54}, 4000, 0},   {{182, 71}, 6000, 0},
 };
 
-FAILURE_RECORD dial_failures[1];
-FAILURE_RECORD needle_failures[1];
-
-extern ELEMENT_NEEDLE vsi_needle;
-ELEMENT_HEADER* dial_next[] = {&vsi_needle.header, nullptr};
-
-ELEMENT_STATIC_IMAGE vsi_dial = {
-    element_header(ELEMENT_TYPE_STATIC_IMAGE, 0x1300, {0, 0}, {0, 0}, dial_next, dial_failures, DRAW_FLAGS_FILTERED)};
-
-ELEMENT_NEEDLE vsi_needle = {
-    .header = element_header(ELEMENT_TYPE_NEEDLE, 0x1400, {128, 120}, {27, 9}, nullptr, needle_failures,
-                             DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .calibration = vsi_needle_calibration,
-    .calibration_count = sizeof vsi_needle_calibration / sizeof vsi_needle_calibration[0],
-    .callback = vsi_needle_value,
+constinit element_chain vsi_chain{
+    static_image({.bitmap_id = 0x1300, .draw_flags = DRAW_FLAGS_FILTERED}),
+    needle({.bitmap_id = 0x1400,
+            .position = {128, 120},
+            .pivot = {27, 9},
+            .draw_flags = DRAW_FLAGS_FILTERED,
+            .calibration = vsi_needle_calibration,
+            .callback = vsi_needle_value}),
 };
 
 const gauge_state_word vsi_state_words[] = {{&vsi_value, 0}};
 
 }  // namespace
 
-ELEMENT_HEADER* instrument_element_list[1] = {&vsi_dial.header};
+ELEMENT_HEADER* instrument_element_list[1] = {vsi_chain.root()};
 
 MOUSERECT instrument_mouse_list[] = {
     mouse_parent(), mouse_tooltip("Vertical Speed"), mouse_gauge_wide(CURSOR_HAND), mouse_end_parent(), mouse_end_list(),
@@ -61,7 +57,5 @@ MOUSERECT instrument_mouse_list[] = {
 
 const gauge_hooks instrument_hooks = {
     .variables = vertical_speed_variables,
-    .variable_count = 1,
     .state_words = vsi_state_words,
-    .state_word_count = 1,
 };

@@ -157,134 +157,68 @@ NONLINEARITY course_pointer_calibration[] = {{{234, 166}, 0, 0}, {{85, 166}, 180
 NONLINEARITY aircraft_symbol_calibration[] = {{{259, 166}, 0, 0}, {{54, 166}, 180, 0}};
 NONLINEARITY heading_marker_calibration[] = {{{265, 166}, 0, 0}, {{54, 166}, 180, 0}};
 
-FAILURE_RECORD face_failures[1];
-FAILURE_RECORD card_failures[1];
-FAILURE_RECORD course_text_failures[1];
-FAILURE_RECORD course_pointer_failures[1];
-FAILURE_RECORD aircraft_symbol_failures[1];
-FAILURE_RECORD deviation_bar_failures[1];
-FAILURE_RECORD distance_text_failures[1];
-FAILURE_RECORD distance_flag_failures[1];
-FAILURE_RECORD heading_marker_failures[1];
-
-extern ELEMENT_NEEDLE compass_card;
-extern ELEMENT_STRING course_text;
-extern ELEMENT_NEEDLE course_pointer;
-extern ELEMENT_NEEDLE aircraft_symbol;
-extern ELEMENT_SPRITE deviation_bar;
-extern ELEMENT_STRING distance_text;
-extern ELEMENT_ICON distance_flag_icon;
-extern ELEMENT_NEEDLE heading_marker;
-
-ELEMENT_HEADER* face_next[] = {&compass_card.header, nullptr};
-ELEMENT_HEADER* card_next[] = {&course_text.header, nullptr};
-ELEMENT_HEADER* course_text_next[] = {&course_pointer.header, nullptr};
-ELEMENT_HEADER* course_pointer_next[] = {&aircraft_symbol.header, nullptr};
-ELEMENT_HEADER* aircraft_symbol_next[] = {&deviation_bar.header, nullptr};
-ELEMENT_HEADER* deviation_bar_next[] = {&distance_text.header, nullptr};
-ELEMENT_HEADER* distance_text_next[] = {&distance_flag_icon.header, nullptr};
-ELEMENT_HEADER* distance_flag_next[] = {&heading_marker.header, nullptr};
-
 constexpr PIXPOINT display_centre = {158, 166};
 constexpr uint32_t text_colour = 0xEFEFEF;
-constexpr uint32_t black = 0x000000;
 
-ELEMENT_STATIC_IMAGE face = {
-    element_header(ELEMENT_TYPE_STATIC_IMAGE, 0x1400, {0, 0}, {0, 0}, face_next, face_failures, DRAW_FLAGS_PLAIN)};
+// 127 units of sideways deflection make 60 pixels of offset, to the left.
+constexpr double deviation_pixels_per_unit = -0.47244094488189;
+// The bar turns against the course angle it is handed.
+constexpr double deviation_bar_turn = -1.0;
 
-ELEMENT_NEEDLE compass_card = {
-    .header = element_header(ELEMENT_TYPE_NEEDLE, 0x1600, display_centre, {103, 103}, card_next, card_failures,
-                             DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .calibration = card_calibration,
-    .calibration_count = 2,
-    .callback = compass_card_angle,
-};
-
-ELEMENT_STRING course_text = {
-    .header = element_header(ELEMENT_TYPE_STRING, -1, {227, 41}, {0, 0}, course_text_next, course_text_failures,
-                             DRAW_FLAGS_PLAIN),
-    .source = {module_var(854), module_var(0), module_var(0)},
-    .box_width = 78,
-    .box_height = 28,
-    .text_colour = text_colour,
-    .background_colour = black,
-    .highlight_colour = black,
-    .font_face = "Arial",
-    .font_weight = 700,
-    .charset = 1,
-    .layout = STRING_LAYOUT_WORD,
-    .formatter = format_course_text,
-};
-
-ELEMENT_NEEDLE course_pointer = {
-    .header = element_header(ELEMENT_TYPE_NEEDLE, 0x1500, display_centre, {103, 103}, course_pointer_next,
-                             course_pointer_failures, DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .calibration = course_pointer_calibration,
-    .calibration_count = 2,
-    .callback = course_pointer_angle,
-};
-
-ELEMENT_NEEDLE aircraft_symbol = {
-    .header = element_header(ELEMENT_TYPE_NEEDLE, 0x1800, display_centre, {103, 103}, aircraft_symbol_next,
-                             aircraft_symbol_failures, DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .calibration = aircraft_symbol_calibration,
-    .calibration_count = 2,
-    .callback = aircraft_symbol_value,
-};
-
-// 127 units of sideways deflection make 60 pixels of offset.
-ELEMENT_SPRITE deviation_bar = {
-    .header = element_header(ELEMENT_TYPE_SPRITE, 0x100, {0, 0}, {157, 165}, deviation_bar_next,
-                             deviation_bar_failures, DRAW_FLAGS_FILTERED),
-    .source_x = module_var(40),
-    .scale_x = -0.47244094488189,
-    .source_y = module_var(0),
-    .scale_y = 0.0,
-    .source_rotation = module_var(0),
-    .scale_rotation = -1.0,
-    .texture_scale_x = 1.0f,
-    .texture_scale_y = 1.0f,
-    .callback_x = deviation_bar_offset_x,
-    .callback_y = deviation_bar_offset_y,
-    .callback_rotation = deviation_bar_rotation,
-};
-
-ELEMENT_STRING distance_text = {
-    .header = element_header(ELEMENT_TYPE_STRING, -1, {38, 47}, {0, 0}, distance_text_next, distance_text_failures,
-                             DRAW_FLAGS_PLAIN),
-    .source = {module_var(31), module_var(0), module_var(0)},
-    .box_width = 267,
-    .box_height = 28,
-    .text_colour = text_colour,
-    .background_colour = black,
-    .highlight_colour = black,
-    .font_face = "Arial",
-    .font_weight = 700,
-    .charset = 1,
-    .layout = STRING_LAYOUT_WORD,
-    .formatter = format_distance_text,
-};
-
-// Frame 0 (0x1200) is all black, frame 1 (0x1201) the striped flag.
-ELEMENT_ICON distance_flag_icon = {
-    .header = element_header(ELEMENT_TYPE_ICON, 0x1200, {39, 52}, {0, 0}, distance_flag_next, distance_flag_failures,
-                             DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .mode = 3,
-    .icon_count = 2,
-    .callback = distance_flag_state,
-};
-
-ELEMENT_NEEDLE heading_marker = {
-    .header = element_header(ELEMENT_TYPE_NEEDLE, 0x2000, display_centre, {115, 115}, nullptr,
-                             heading_marker_failures, DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .calibration = heading_marker_calibration,
-    .calibration_count = 2,
-    .callback = heading_marker_angle,
+constinit element_chain rmi_chain{
+    static_image({.bitmap_id = 0x1400, .draw_flags = DRAW_FLAGS_PLAIN}),
+    needle({.bitmap_id = 0x1600,
+            .position = display_centre,
+            .pivot = {103, 103},
+            .draw_flags = DRAW_FLAGS_FILTERED,
+            .calibration = card_calibration,
+            .callback = compass_card_angle}),
+    text({.position = {227, 41},
+          .box_width = 78,
+          .box_height = 28,
+          .draw_flags = DRAW_FLAGS_PLAIN,
+          .source_token = 854,
+          .text_colour = text_colour,
+          .font_weight = FONT_WEIGHT_BOLD,
+          .formatter = format_course_text}),
+    needle({.bitmap_id = 0x1500,
+            .position = display_centre,
+            .pivot = {103, 103},
+            .draw_flags = DRAW_FLAGS_FILTERED,
+            .calibration = course_pointer_calibration,
+            .callback = course_pointer_angle}),
+    needle({.bitmap_id = 0x1800,
+            .position = display_centre,
+            .pivot = {103, 103},
+            .draw_flags = DRAW_FLAGS_FILTERED,
+            .calibration = aircraft_symbol_calibration,
+            .callback = aircraft_symbol_value}),
+    sprite({.bitmap_id = 0x100,
+            .texture_centre = {157, 165},
+            .draw_flags = DRAW_FLAGS_FILTERED,
+            .x = {.source_token = 40, .scale = deviation_pixels_per_unit, .callback = deviation_bar_offset_x},
+            .y = {.scale = 0.0, .callback = deviation_bar_offset_y},
+            .rotation = {.scale = deviation_bar_turn, .callback = deviation_bar_rotation}}),
+    text({.position = {38, 47},
+          .box_width = 267,
+          .box_height = 28,
+          .draw_flags = DRAW_FLAGS_PLAIN,
+          .source_token = 31,
+          .text_colour = text_colour,
+          .font_weight = FONT_WEIGHT_BOLD,
+          .formatter = format_distance_text}),
+    // Frame 0 (0x1200) is all black, frame 1 (0x1201) the striped flag.
+    icon({.bitmap_id = 0x1200,
+          .position = {39, 52},
+          .draw_flags = DRAW_FLAGS_FILTERED,
+          .frames = 2,
+          .callback = distance_flag_state}),
+    needle({.bitmap_id = 0x2000,
+            .position = display_centre,
+            .pivot = {115, 115},
+            .draw_flags = DRAW_FLAGS_FILTERED,
+            .calibration = heading_marker_calibration,
+            .callback = heading_marker_angle}),
 };
 
 const gauge_state_word rmi_state_words[] = {
@@ -293,7 +227,7 @@ const gauge_state_word rmi_state_words[] = {
 
 }  // namespace
 
-ELEMENT_HEADER* instrument_element_list[1] = {&face.header};
+ELEMENT_HEADER* instrument_element_list[1] = {rmi_chain.root()};
 
 MOUSERECT instrument_mouse_list[] = {
     mouse_parent(),
@@ -308,7 +242,5 @@ MOUSERECT instrument_mouse_list[] = {
 
 const gauge_hooks instrument_hooks = {
     .variables = rmi_variables,
-    .variable_count = sizeof rmi_variables / sizeof rmi_variables[0],
     .state_words = rmi_state_words,
-    .state_word_count = sizeof rmi_state_words / sizeof rmi_state_words[0],
 };

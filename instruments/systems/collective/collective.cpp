@@ -34,29 +34,16 @@ int32_t GAUGE_CALL hide_collective(PIXPOINT*, uint32_t)
     return 0;
 }
 
-FAILURE_RECORD background_failures[1];
-FAILURE_RECORD grip_failures[1];
-
-extern ELEMENT_ICON collective_grip;
-
-ELEMENT_HEADER* background_next[] = {&collective_grip.header, nullptr};
-
-ELEMENT_STATIC_IMAGE collective_background = {element_header(ELEMENT_TYPE_STATIC_IMAGE, 0x0100, {0, 0}, {0, 0},
-                                                              background_next, background_failures, DRAW_FLAGS_PLAIN)};
-
-ELEMENT_ICON collective_grip = {
-    .header = element_header(ELEMENT_TYPE_ICON, 0x1100, {0, 0}, {0, 0}, nullptr, grip_failures, DRAW_FLAGS_PLAIN),
-    .source = module_var(0),
-    .mode = 3,
-    .icon_count = 2,
-    .callback = collective_frame,
+constinit element_chain collective_chain{
+    static_image({.bitmap_id = 0x0100, .draw_flags = DRAW_FLAGS_PLAIN}),
+    icon({.bitmap_id = 0x1100, .position = {0, 0}, .draw_flags = DRAW_FLAGS_PLAIN, .frames = 2, .callback = collective_frame}),
 };
 
 const gauge_state_word collective_state_words[] = {{&collextive, 0}};
 
 }  // namespace
 
-ELEMENT_HEADER* instrument_element_list[1] = {&collective_background.header};
+ELEMENT_HEADER* instrument_element_list[1] = {collective_chain.root()};
 
 MOUSERECT instrument_mouse_list[] = {
     mouse_parent(),
@@ -69,7 +56,6 @@ MOUSERECT instrument_mouse_list[] = {
 // Published at install and withdrawn at kill, after the sound teardown.
 const gauge_hooks instrument_hooks = {
     .state_words = collective_state_words,
-    .state_word_count = sizeof collective_state_words / sizeof collective_state_words[0],
     .install_steps = publish_collective,
     .kill_steps = withdraw_collective,
 };

@@ -112,68 +112,39 @@ void apply_automatic_gear_rule()
     }
 }
 
-FAILURE_RECORD panel_failures[1];
-FAILURE_RECORD top_lamp_failures[1];
-FAILURE_RECORD right_lamp_failures[1];
-FAILURE_RECORD left_lamp_failures[1];
-FAILURE_RECORD handle_failures[1];
+// Lamp frames: off, red, green. Handle frames: up, down.
+constexpr int32_t lamp_frames = 3;
+constexpr int32_t handle_frames = 2;
 
-extern ELEMENT_ICON top_lamp_icon;
-extern ELEMENT_ICON right_lamp_icon;
-extern ELEMENT_ICON left_lamp_icon;
-extern ELEMENT_ICON handle_icon;
-
-ELEMENT_HEADER* panel_next[] = {&top_lamp_icon.header, nullptr};
-ELEMENT_HEADER* top_lamp_next[] = {&right_lamp_icon.header, nullptr};
-ELEMENT_HEADER* right_lamp_next[] = {&left_lamp_icon.header, nullptr};
-ELEMENT_HEADER* left_lamp_next[] = {&handle_icon.header, nullptr};
-
-constexpr int32_t icon_mode = 3;
-
-ELEMENT_STATIC_IMAGE gear_panel = {
-    element_header(ELEMENT_TYPE_STATIC_IMAGE, 0x1700, {0, 0}, {0, 0}, panel_next, panel_failures, DRAW_FLAGS_PLAIN)};
-
-ELEMENT_ICON top_lamp_icon = {
-    .header = element_header(ELEMENT_TYPE_ICON, 0x1500, {135, 51}, {0, 0}, top_lamp_next, top_lamp_failures,
-                             DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .mode = icon_mode,
-    .icon_count = 3,
-    .callback = top_lamp_state,
-};
-
-ELEMENT_ICON right_lamp_icon = {
-    .header = element_header(ELEMENT_TYPE_ICON, 0x2000, {213, 102}, {0, 0}, right_lamp_next, right_lamp_failures,
-                             DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .mode = icon_mode,
-    .icon_count = 3,
-    .callback = right_lamp_state,
-};
-
-ELEMENT_ICON left_lamp_icon = {
-    .header = element_header(ELEMENT_TYPE_ICON, 0x2100, {62, 91}, {0, 0}, left_lamp_next, left_lamp_failures,
-                             DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .mode = icon_mode,
-    .icon_count = 3,
-    .callback = left_lamp_state,
-};
-
-ELEMENT_ICON handle_icon = {
-    .header =
-        element_header(ELEMENT_TYPE_ICON, 0x2200, {1, 1}, {0, 0}, nullptr, handle_failures, DRAW_FLAGS_FILTERED),
-    .source = module_var(0),
-    .mode = icon_mode,
-    .icon_count = 2,
-    .callback = gear_handle_frame,
+constinit element_chain gear_chain{
+    static_image({.bitmap_id = 0x1700, .draw_flags = DRAW_FLAGS_PLAIN}),
+    icon({.bitmap_id = 0x1500,
+          .position = {135, 51},
+          .draw_flags = DRAW_FLAGS_FILTERED,
+          .frames = lamp_frames,
+          .callback = top_lamp_state}),
+    icon({.bitmap_id = 0x2000,
+          .position = {213, 102},
+          .draw_flags = DRAW_FLAGS_FILTERED,
+          .frames = lamp_frames,
+          .callback = right_lamp_state}),
+    icon({.bitmap_id = 0x2100,
+          .position = {62, 91},
+          .draw_flags = DRAW_FLAGS_FILTERED,
+          .frames = lamp_frames,
+          .callback = left_lamp_state}),
+    icon({.bitmap_id = 0x2200,
+          .position = {1, 1},
+          .draw_flags = DRAW_FLAGS_FILTERED,
+          .frames = handle_frames,
+          .callback = gear_handle_frame}),
 };
 
 const gauge_state_word gear_state_words[] = {{&top_lamp, 0}, {&left_lamp, 0}, {&right_lamp, 0}, {&handle_down, 0}};
 
 }  // namespace
 
-ELEMENT_HEADER* instrument_element_list[1] = {&gear_panel.header};
+ELEMENT_HEADER* instrument_element_list[1] = {gear_chain.root()};
 
 // Area 1 is the knob in its down position, area 2 the knob in its up
 // position; both are live whatever the handle shows.
@@ -188,8 +159,6 @@ MOUSERECT instrument_mouse_list[] = {
 
 const gauge_hooks instrument_hooks = {
     .variables = gear_variables,
-    .variable_count = sizeof gear_variables / sizeof gear_variables[0],
     .state_words = gear_state_words,
-    .state_word_count = sizeof gear_state_words / sizeof gear_state_words[0],
     .update_logic = apply_automatic_gear_rule,
 };
