@@ -2,7 +2,9 @@
 
 #include "bench_error.h"
 #include "host_error.h"
+#include "input_limits.h"
 #include "module_declarations.h"
+#include "output_files.h"
 #include "panel_host.h"
 #include "panel_picture.h"
 #include "panel_session.h"
@@ -32,13 +34,13 @@ bool ends_with_folded(const std::string& text, const std::string& suffix)
 }
 
 // A panel.cfg, a module file, or a module looked up by name.
-panel_layout target_layout(const std::string& target)
+panel_layout target_layout(const std::string& target, const panel_layout_options& layout_options = {})
 {
     if (target.empty()) {
         return default_panel_layout();
     }
     if (ends_with_folded(target, ".cfg")) {
-        return read_panel_layout_file(target);
+        return read_panel_layout_file(target, layout_options);
     }
     bool is_path = target.find('/') != std::string::npos || target.find('\\') != std::string::npos ||
                    ends_with_folded(target, ".gau");
@@ -70,8 +72,9 @@ struct prepared_target {
 
 prepared_target prepare(const target_options& options)
 {
-    if (options.frames < 1) {
-        throw bench_error("--frames " + std::to_string(options.frames) + ": expected at least 1 update-and-draw cycle");
+    if (options.frames < 1 || options.frames > limits::render_frames) {
+        throw bench_error("--frames " + std::to_string(options.frames) + ": expected from 1 to " +
+                          std::to_string(limits::render_frames) + " update-and-draw cycles");
     }
     prepared_target prepared;
     std::map<int32_t, double> values;
@@ -82,7 +85,9 @@ prepared_target prepare(const target_options& options)
     for (const std::string& text : options.named) {
         prepared.named.push_back(parse_named_assignment(text));
     }
-    prepared.session = std::make_unique<panel_session>(target_layout(options.target), gauges_folder_of(options.gauges_folder));
+    prepared.session = std::make_unique<panel_session>(
+        target_layout(options.target, {.allow_module_paths = options.allow_module_paths}),
+        gauges_folder_of(options.gauges_folder));
     panel_session& session = *prepared.session;
     session.set_variables(values);
     session.start();
@@ -170,7 +175,7 @@ void print_events(std::ostream& out, const panel_session& session, const json& n
 // Writes one PNG per gauge, and one per window for a panel, into `folder`.
 json write_pictures(const panel_session& session, const std::filesystem::path& folder, bool is_panel)
 {
-    std::filesystem::create_directories(folder);
+    prepare_picture_folder(folder, "--out");
     json written = {{"gauges", json::object()}, {"windows", json::object()}};
     std::vector<render::picture> pictures;
     pictures.reserve(session.gauges().size());
@@ -204,7 +209,7 @@ int render_command(const target_options& options)
     panel_session& session = *prepared.session;
     json pictures;
     if (options.pictures) {
-        pictures = write_pictures(session, options.out.empty() ? "out/render" : options.out, is_panel_target(options.target));
+        pictures = write_pictures(session, options.out.value_or("out/render"), is_panel_target(options.target));
     }
     // The named variables as the gauges left them, before kill withdraws them.
     json report = report_json(prepared);
@@ -217,7 +222,7 @@ int render_command(const target_options& options)
             }
             report["window_pictures"] = pictures["windows"];
         }
-        std::cout << report.dump(2) << "\n";
+        std::cout << report.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
         return 0;
     }
     for (const session_gauge& gauge : session.gauges()) {
@@ -284,8 +289,8 @@ int click_command(const click_options& options)
     // The click's effect shows at the next draw.
     session.cycle();
     json pictures;
-    if (options.target.pictures && !options.target.out.empty()) {
-        pictures = write_pictures(session, options.target.out, is_panel_target(options.target.target));
+    if (options.target.pictures && options.target.out) {
+        pictures = write_pictures(session, *options.target.out, is_panel_target(options.target.target));
     }
     json report = report_json(prepared);
     session.stop();
@@ -293,7 +298,7 @@ int click_command(const click_options& options)
     if (options.target.json) {
         report["frames_before_click"] = options.target.frames;
         report["click"] = click_json(click);
-        std::cout << report.dump(2) << "\n";
+        std::cout << report.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
         return 0;
     }
     const standin::mouse_hit& hit = click.result.hit;

@@ -3,6 +3,8 @@
 // The subcommands of gauge-bench. Each returns the program's exit status and
 // throws bench_error or standin::host_error for what it refuses.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@ struct target_options {
     std::vector<std::string> named;      // "collextive=1"
     int frames = 3;
     bool json = false;
-    std::string out;
+    std::optional<std::string> out;  // none: render's default folder, no pictures for click
     bool pictures = true;
+    bool allow_module_paths = false;  // a panel.cfg may name module files by path
 };
 
 struct click_options {
@@ -32,8 +35,12 @@ struct run_options {
     std::string scenario;  // empty: the built-in scenario
     std::string gauges_folder;
     std::string out = "out/report";
-    int every = 0;  // sample every Nth frame; 0: two samples a second
+    std::optional<int> every;  // sample every Nth frame; none: two samples a second
     bool quiet = false;
+    bool force = false;               // replace a previous report of the bench
+    bool allow_module_paths = false;  // the panel.cfg may name module files by path
+    std::optional<int64_t> max_pictures;   // none: the default budget
+    std::optional<int64_t> max_megabytes;  // none: the default budget
 };
 
 struct inspect_options {

@@ -30,6 +30,8 @@ void add_target_options(CLI::App& command, bench::target_options& options, const
     command.add_option("--out", options.out, out_help);
     command.add_option("--gauges", options.gauges_folder,
                        "folder where modules are looked up by name (default: the gauges folder beside this program's)");
+    command.add_flag("--allow-module-paths", options.allow_module_paths,
+                     "let a panel.cfg name module files by path, not only by name in the gauges folder");
 }
 
 int validate(int argc, char** argv)
@@ -66,6 +68,13 @@ int main(int argc, char** argv)
     run_command->add_option("--out", run.out, "report folder")->capture_default_str();
     run_command->add_option("--every", run.every, "keep a picture of every Nth frame (default: two a second)");
     run_command->add_flag("--quiet", run.quiet, "no progress line");
+    run_command->add_flag("--force", run.force, "replace a previous report of gauge-bench in the --out folder");
+    run_command->add_flag("--allow-module-paths", run.allow_module_paths,
+                          "let the panel.cfg name module files by path, not only by name in the gauges folder");
+    run_command->add_option("--max-pictures", run.max_pictures,
+                            "most gauge pictures the run may write (default 20000)");
+    run_command->add_option("--max-megabytes", run.max_megabytes,
+                            "most megabytes of pictures the report may take on disk (default 2048)");
     run_command->add_option("--gauges", run.gauges_folder,
                             "folder where modules are looked up by name (default: the gauges folder beside this "
                             "program's)");

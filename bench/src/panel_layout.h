@@ -42,11 +42,20 @@ struct panel_layout {
     std::vector<const panel_gauge*> all_gauges() const;
 };
 
-// Reads a layout; `file_label` names the text in messages ("panel.cfg").
-// Throws bench_error "file:line: what was expected" for a malformed line.
-panel_layout parse_panel_layout(std::string_view text, const std::string& file_label);
+struct panel_layout_options {
+    // A module is a name looked up in the gauges folder; only with this may a
+    // panel name a module file by path (folders, "..", a drive).
+    bool allow_module_paths = false;
+};
 
-panel_layout read_panel_layout_file(const std::string& path);
+// Reads a layout; `file_label` names the text in messages ("panel.cfg").
+// Throws bench_error "file:line: what was expected" for a malformed line, a
+// size or place beyond the bench's limits (input_limits.h), or a module
+// named by path.
+panel_layout parse_panel_layout(std::string_view text, const std::string& file_label,
+                                const panel_layout_options& options = {});
+
+panel_layout read_panel_layout_file(const std::string& path, const panel_layout_options& options = {});
 
 // The built-in layout: all fourteen gauges in one window.
 panel_layout default_panel_layout();

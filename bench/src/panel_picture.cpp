@@ -1,5 +1,7 @@
 #include "panel_picture.h"
 
+#include "bench_error.h"
+#include "input_limits.h"
 #include "panel_session.h"
 
 #include <algorithm>
@@ -63,41 +65,75 @@ uint32_t pack(const std::array<double, 4>& c)
 
 }  // namespace
 
+size_t pixel_count(int64_t width, int64_t height)
+{
+    // In 64 bits: in the 32-bit build width * height of two sides a layout
+    // could give wraps round to a small buffer that is then written past.
+    if (width < 0 || height < 0 || width > limits::picture_side || height > limits::picture_side ||
+        width * height > limits::picture_pixels) {
+        throw bench_error("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels: expected at most " + std::to_string(limits::picture_side) + " a side and " +
+                          std::to_string(limits::picture_pixels) + " in all");
+    }
+    return static_cast<size_t>(width * height);
+}
+
 render::picture scale_picture(const render::picture& source, int width, int height)
 {
     if (source.width == width && source.height == height) {
         return source;
     }
-    render::picture target{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)};
+    render::picture target{width, height, std::vector<uint32_t>(pixel_count(width, height), 0)};
     if (source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0) {
         return target;
     }
     auto columns = axis_weights(source.width, width);
     auto rows = axis_weights(source.height, height);
-    // Horizontal pass into a floating-point row buffer per source row, then vertical.
-    std::vector<std::array<double, 4>> wide(static_cast<size_t>(width) * source.height);
-    for (int y = 0; y < source.height; ++y) {
+    // Horizontal pass of a source row into a floating-point row, then the
+    // vertical sum over the rows a target row covers. Only the two source
+    // rows last scaled are kept: consecutive target rows share those, and a
+    // tall source shrunk to a wide place needs no buffer of its full height.
+    struct scaled_row {
+        int source = -1;
+        std::vector<std::array<double, 4>> pixels;
+    };
+    scaled_row kept[2];
+    size_t next_slot = 0;
+    auto scaled = [&](int y) -> const std::vector<std::array<double, 4>>& {
+        for (const scaled_row& row : kept) {
+            if (row.source == y) {
+                return row.pixels;
+            }
+        }
+        scaled_row& row = kept[next_slot];
+        next_slot ^= 1;
+        row.source = y;
+        row.pixels.assign(static_cast<size_t>(width), {});
         for (int x = 0; x < width; ++x) {
             std::array<double, 4> sum{};
             for (const axis_weight& w : columns[x]) {
-                auto c = channels(source.pixels[static_cast<size_t>(y) * source.width + w.source]);
+                auto c = channels(source.pixels[static_cast<size_t>(y) * static_cast<size_t>(source.width) + w.source]);
                 for (int i = 0; i < 4; ++i) {
                     sum[i] += c[i] * w.weight;
                 }
             }
-            wide[static_cast<size_t>(y) * width + x] = sum;
+            row.pixels[x] = sum;
         }
-    }
+        return row.pixels;
+    };
+    std::vector<std::array<double, 4>> sums(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::array<double, 4> sum{};
-            for (const axis_weight& w : rows[y]) {
-                const auto& c = wide[static_cast<size_t>(w.source) * width + x];
+        std::fill(sums.begin(), sums.end(), std::array<double, 4>{});
+        for (const axis_weight& w : rows[y]) {
+            const auto& row = scaled(w.source);
+            for (int x = 0; x < width; ++x) {
                 for (int i = 0; i < 4; ++i) {
-                    sum[i] += c[i] * w.weight;
+                    sums[x][i] += row[x][i] * w.weight;
                 }
             }
-            target.pixels[static_cast<size_t>(y) * width + x] = pack(sum);
+        }
+        for (int x = 0; x < width; ++x) {
+            target.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = pack(sums[x]);
         }
     }
     return target;
@@ -105,7 +141,7 @@ render::picture scale_picture(const render::picture& source, int width, int heig
 
 render::picture compose_window(int width, int height, const std::vector<placed_picture>& gauges)
 {
-    render::picture window{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, window_background)};
+    render::picture window{width, height, std::vector<uint32_t>(pixel_count(width, height), window_background)};
     for (const placed_picture& placed : gauges) {
         render::picture scaled = scale_picture(*placed.picture, placed.width, placed.height);
         for (int y = 0; y < scaled.height; ++y) {
@@ -118,8 +154,8 @@ render::picture compose_window(int width, int height, const std::vector<placed_p
                 if (wx < 0 || wx >= width) {
                     continue;
                 }
-                uint32_t over = scaled.pixels[static_cast<size_t>(y) * scaled.width + x];
-                uint32_t& under = window.pixels[static_cast<size_t>(wy) * width + wx];
+                uint32_t over = scaled.pixels[static_cast<size_t>(y) * static_cast<size_t>(scaled.width) + x];
+                uint32_t& under = window.pixels[static_cast<size_t>(wy) * static_cast<size_t>(width) + wx];
                 // Premultiplied "over": result = over + under * (1 - alpha of over).
                 double keep = 1.0 - (over >> 24) / 255.0;
                 auto a = channels(over);

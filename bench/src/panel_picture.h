@@ -5,6 +5,8 @@
 
 #include "gauge_renderer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace bench {
@@ -13,6 +15,10 @@ struct placed_picture {
     const render::picture* picture = nullptr;
     int x = 0, y = 0, width = 0, height = 0;
 };
+
+// width * height, checked in 64 bits against the bench's picture limits
+// (input_limits.h); throws bench_error beyond them.
+size_t pixel_count(int64_t width, int64_t height);
 
 // Resamples by the area each target pixel covers in the source, so that a
 // gauge shrunk to its place keeps its thin marks as lighter lines instead of

@@ -2,6 +2,7 @@
 
 #include "bench_error.h"
 #include "host_error.h"
+#include "input_limits.h"
 #include "panel_host.h"
 #include "program_paths.h"
 
@@ -44,16 +45,25 @@ void place(session_gauge& gauge, const panel_gauge& placement)
 {
     gauge.x = placement.x;
     gauge.y = placement.y;
-    gauge.width = placement.width.value_or(gauge.native_width);
+    int64_t width = placement.width.value_or(gauge.native_width);
+    int64_t height = gauge.native_height;
     if (placement.height) {
-        gauge.height = *placement.height;
+        height = *placement.height;
     } else if (placement.width) {
         // Width only: the gauge keeps its own proportions.
-        gauge.height = std::max(1, static_cast<int>(std::lround(static_cast<double>(*placement.width) *
-                                                                gauge.native_height / gauge.native_width)));
-    } else {
-        gauge.height = gauge.native_height;
+        height = std::max<int64_t>(1, std::llround(static_cast<double>(*placement.width) * gauge.native_height /
+                                                   gauge.native_width));
     }
+    // The layout reader bounded what the line gave; the gauge's own size
+    // and proportions can still make a picture too large to compose.
+    if (width > limits::picture_side || height > limits::picture_side || width * height > limits::picture_pixels) {
+        throw bench_error(placement.source + ": expected a gauge placed at most " + std::to_string(limits::picture_side) +
+                          " pixels a side and " + std::to_string(limits::picture_pixels) + " pixels in all, got " +
+                          std::to_string(width) + " x " + std::to_string(height) + " (" + gauge.name + " is " +
+                          std::to_string(gauge.native_width) + " x " + std::to_string(gauge.native_height) + ")");
+    }
+    gauge.width = static_cast<int>(width);
+    gauge.height = static_cast<int>(height);
 }
 
 }  // namespace
@@ -98,7 +108,8 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             gauge.module = module.get();
             try {
                 gauge.instance = std::make_unique<standin::gauge_instance>(*module);
-                gauge.bitmaps = render::module_bitmaps(*module, native_bitmap_folder(placement.module_name));
+                gauge.bitmaps = render::module_bitmaps(
+                    *module, native_bitmap_folder(std::filesystem::path(placement.module_name).filename().string()));
             } catch (const std::exception& error) {
                 throw bench_error(placement.source + ": " + error.what());
             }

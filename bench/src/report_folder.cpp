@@ -2,53 +2,128 @@
 
 #include "bench_error.h"
 
+#include <algorithm>
+
 namespace bench {
 
 namespace fs = std::filesystem;
 
-report_folder::report_folder(const fs::path& final_path) : final_(fs::absolute(final_path).lexically_normal())
+namespace {
+
+// Whether `inner` is `outer` or lies inside it.
+bool holds(const fs::path& outer, const fs::path& inner)
 {
+    std::error_code error;
+    fs::path a = fs::weakly_canonical(outer, error);
+    fs::path b = fs::weakly_canonical(inner, error);
+    auto [end_a, end_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return end_a == a.end() || (std::next(end_a) == a.end() && end_a->empty());
+}
+
+}  // namespace
+
+report_folder::report_folder(const fs::path& final_path, bool force) : shown_(final_path.string()), force_(force)
+{
+    if (final_path.empty()) {
+        throw bench_error("--out \"\": expected a folder name for the report");
+    }
+    final_ = fs::absolute(final_path).lexically_normal();
     if (final_.filename().empty()) {
         final_ = final_.parent_path();
     }
-    building_ = final_;
-    building_ += ".part";
     std::error_code error;
-    fs::remove_all(building_, error);
-    fs::create_directories(building_, error);
+    if (holds(final_, fs::current_path(error))) {
+        throw bench_error(final_path.string() + ": expected a report folder that does not hold the current folder");
+    }
+    fs::create_directories(final_.parent_path(), error);
     if (error) {
+        throw bench_error(final_.parent_path().string() + ": cannot make the folder for the report (" +
+                          error.message() + ")");
+    }
+    lock_.emplace(final_);
+    check_final_place(false);
+    building_ = unused_sibling(final_, ".part");
+    if (!fs::create_directory(building_, error) || error) {
         throw bench_error(building_.string() + ": cannot make the report folder (" + error.message() + ")");
     }
+    mark_output_folder(building_);
 }
 
 report_folder::~report_folder()
 {
     if (!completed_) {
+        // Made by this run under a name of its own: nobody else's files.
         std::error_code ignored;
         fs::remove_all(building_, ignored);
     }
 }
 
+void report_folder::check_final_place(bool at_completion) const
+{
+    const std::string rule = "; the bench writes a report only into a new or empty folder, or (with --force) over a "
+                             "report of its own";
+    const std::string now = at_completion ? " (it changed while the report was being made)" : "";
+    switch (inspect_output_folder(final_)) {
+    case output_folder_state::missing:
+    case output_folder_state::empty:
+        return;
+    case output_folder_state::bench_made:
+        if (!force_) {
+            throw bench_error(shown_ + ": holds a previous report of gauge-bench; give --force to replace it");
+        }
+        return;
+    case output_folder_state::someone_elses:
+        throw bench_error(shown_ + ": is a folder gauge-bench did not make (it holds other files)" + now +
+                          rule);
+    case output_folder_state::not_a_folder:
+        throw bench_error(shown_ + ": is a file or a link, not a report folder" + now + rule);
+    }
+}
+
+void report_folder::count_file(const fs::path& file)
+{
+    std::error_code error;
+    uintmax_t size = fs::file_size(file, error);
+    written_bytes_ += error ? 0 : static_cast<int64_t>(size);
+    if (written_bytes_ > budget_bytes_) {
+        throw bench_error(shown_ + ": the report has grown past its disk budget of " +
+                          std::to_string(budget_megabytes()) +
+                          " MB; sample fewer frames (--every) or raise the budget with --max-megabytes");
+    }
+}
+
 void report_folder::complete()
 {
-    fs::path previous = final_;
-    previous += ".old";
+    check_final_place(true);
     std::error_code error;
-    fs::remove_all(previous, error);
-    if (fs::exists(final_)) {
+    fs::path previous;
+    switch (inspect_output_folder(final_)) {
+    case output_folder_state::empty:
+        fs::remove(final_, error);  // removes an empty folder only
+        break;
+    case output_folder_state::bench_made:
+        previous = unused_sibling(final_, ".old");
         fs::rename(final_, previous, error);
-        if (error) {
-            throw bench_error(final_.string() + ": cannot replace the previous report (" + error.message() + ")");
-        }
+        break;
+    default:
+        break;
+    }
+    if (error) {
+        throw bench_error(shown_ + ": cannot replace the previous report (" + error.message() + ")");
     }
     fs::rename(building_, final_, error);
     if (error) {
         std::error_code ignored;
-        fs::rename(previous, final_, ignored);
-        throw bench_error(final_.string() + ": cannot move the finished report into place (" + error.message() + ")");
+        if (!previous.empty()) {
+            fs::rename(previous, final_, ignored);
+        }
+        throw bench_error(shown_ + ": cannot move the finished report into place (" + error.message() + ")");
     }
     completed_ = true;
-    fs::remove_all(previous, error);
+    if (!previous.empty()) {
+        // The bench's own previous report, moved aside under a name of this run's.
+        fs::remove_all(previous, error);
+    }
 }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include "bench_error.h"
 #include "default_files.h"
+#include "input_limits.h"
 #include "panel_host.h"
 #include "panel_picture.h"
 #include "panel_session.h"
@@ -35,7 +36,7 @@ namespace {
 // the picture differs from the one sampled before it.
 class picture_track {
 public:
-    picture_track(fs::path folder, std::string stem) : folder_(std::move(folder)), stem_(std::move(stem)) {}
+    picture_track(report_folder& folder, std::string stem) : folder_(&folder), stem_(std::move(stem)) {}
 
     std::string add(const render::picture& picture, int frame)
     {
@@ -46,7 +47,8 @@ public:
         char name[32];
         std::snprintf(name, sizeof name, "-%05d.png", frame);
         file_ = "frames/" + stem_ + name;
-        write_picture(picture, folder_ / file_);
+        write_picture(picture, folder_->path() / file_);
+        folder_->count_file(folder_->path() / file_);
         last_ = picture;
         ++written_;
         return file_;
@@ -54,7 +56,7 @@ public:
     int written() const { return written_; }
 
 private:
-    fs::path folder_;
+    report_folder* folder_;
     std::string stem_;
     std::string file_;
     render::picture last_;
@@ -97,6 +99,20 @@ void write_window_stills(const panel_session& session, const std::vector<render:
     const auto& windows = session.layout().windows;
     for (size_t w = 0; w < windows.size(); ++w) {
         write_picture(compose_session_window(session, pictures, w), folder / (file_name_part(windows[w].section) + ".png"));
+    }
+}
+
+// Every sampled frame may write a picture per gauge: the most a run can
+// write is known before it starts.
+void check_picture_budget(int frames, int every, size_t gauges, int64_t budget)
+{
+    int64_t samples = (static_cast<int64_t>(frames) + every - 1) / every + ((frames - 1) % every != 0 ? 1 : 0);
+    int64_t most = samples * static_cast<int64_t>(gauges);
+    if (most > budget) {
+        throw bench_error("the run would write up to " + std::to_string(most) + " gauge pictures (" +
+                          std::to_string(samples) + " sampled frames x " + std::to_string(gauges) +
+                          " gauges), more than the budget of " + std::to_string(budget) +
+                          ": sample fewer frames (--every N) or raise the budget with --max-pictures");
     }
 }
 
@@ -247,7 +263,8 @@ json timeline_json(const scenario& flight, const panel_session& session, const j
 std::string report_page(const json& data)
 {
     std::string page(report_page_html);
-    std::string text = data.dump();
+    // A path or a module text that is not UTF-8 is shown with U+FFFD rather than losing the report.
+    std::string text = data.dump(-1, ' ', false, json::error_handler_t::replace);
     // Inside a <script> element, "</" could end it early.
     std::string safe;
     safe.reserve(text.size());
@@ -270,22 +287,34 @@ std::string report_page(const json& data)
 
 int run_command(const run_options& options)
 {
-    panel_layout layout = options.panel.empty() ? default_panel_layout() : read_panel_layout_file(options.panel);
+    panel_layout layout = options.panel.empty()
+                              ? default_panel_layout()
+                              : read_panel_layout_file(options.panel, {.allow_module_paths = options.allow_module_paths});
     scenario flight = options.scenario.empty() ? default_scenario() : read_scenario_file(options.scenario);
-    if (options.every < 0) {
-        throw bench_error("--every " + std::to_string(options.every) + ": expected a whole number of frames, 1 or more");
+    if (options.every && *options.every < 1) {
+        throw bench_error("--every " + std::to_string(*options.every) + ": expected a whole number of frames, 1 or more");
     }
-    const int every = options.every > 0 ? options.every : std::max(1, static_cast<int>(std::lround(flight.rate / 2)));
+    const int every = options.every ? *options.every : std::max(1, static_cast<int>(std::lround(flight.rate / 2)));
     fs::path gauges_folder = options.gauges_folder.empty() ? default_gauges_folder() : fs::path(options.gauges_folder);
 
+    for (const auto& [option, value] : {std::pair{"--max-pictures", options.max_pictures},
+                                        std::pair{"--max-megabytes", options.max_megabytes}}) {
+        if (value && (*value < 1 || *value > 1'000'000'000)) {
+            throw bench_error(std::string(option) + " " + std::to_string(*value) +
+                              ": expected a whole number from 1 to 1000000000");
+        }
+    }
+    // The output place is checked and locked before anything is flown.
+    report_folder folder(options.out, options.force);
+    folder.set_disk_budget(options.max_megabytes.value_or(limits::default_max_megabytes));
     panel_session session(layout, gauges_folder);
     check_clicks(flight, session);
-
-    report_folder folder(options.out);
+    check_picture_budget(flight.frame_count(), every, session.gauges().size(),
+                         options.max_pictures.value_or(limits::default_max_pictures));
     fs::create_directories(folder.path() / "frames");
     std::vector<picture_track> gauge_tracks;
     for (const session_gauge& gauge : session.gauges()) {
-        gauge_tracks.emplace_back(folder.path(), file_name_part(gauge.name));
+        gauge_tracks.emplace_back(folder, file_name_part(gauge.name));
     }
 
     const int frames = flight.frame_count();
@@ -360,7 +389,7 @@ int run_command(const run_options& options)
     data["named_changes"] = named_changes_json(session);
     data["named_variables"] = named_variables_json();
     data["sound"] = sound_json();
-    write_text_file(folder.path() / "report.json", data.dump(1));
+    write_text_file(folder.path() / "report.json", data.dump(1, ' ', false, json::error_handler_t::replace));
     write_text_file(folder.path() / "index.html", report_page(data));
     folder.complete();
 

@@ -2,6 +2,9 @@
 
 #include "bench_error.h"
 #include "default_files.h"
+#include "input_limits.h"
+#include "json_limits.h"
+#include "message_text.h"
 #include "text_file.h"
 
 #include <nlohmann/json.hpp>
@@ -25,16 +28,21 @@ public:
 
     scenario read(std::string_view text)
     {
+        check_json_limits(text, file_, {limits::json_depth, limits::json_string_bytes});
         json document;
         try {
             document = json::parse(text.begin(), text.end(), nullptr, true, true);
-        } catch (const json::parse_error& error) {
-            throw bench_error(file_ + ": expected a JSON scenario: " + error.what());
+        } catch (const json::exception& error) {
+            throw bench_error(file_ + ": expected a JSON scenario: " + message_excerpt(error.what(), 200));
         }
         expect_object(document, "", {"rate", "duration", "keyframes", "named", "clicks"});
         scenario result;
         if (document.contains("rate")) {
             result.rate = positive_number(document["rate"], "/rate", "a frame rate above 0 (frames per second)");
+            if (result.rate > max_rate) {
+                fail("/rate", "a frame rate of at most " + std::to_string(max_rate) + " frames per second",
+                     &document["rate"]);
+            }
         }
         double latest = 0;
         if (document.contains("keyframes")) {
@@ -53,17 +61,27 @@ public:
         if (result.duration * result.rate >= max_frames) {
             fail("/duration", "at most " + std::to_string(max_frames) + " frames at the given rate");
         }
+        if (result.tracks.size() > max_tokens) {
+            fail("/keyframes", "at most " + std::to_string(max_tokens) + " host variables, got " +
+                                   std::to_string(result.tracks.size()));
+        }
         return result;
     }
 
 private:
-    static constexpr int max_frames = 1'000'000;
+    static constexpr int64_t max_frames = limits::scenario_frames;
+    // Every token is interpolated at every frame.
+    static constexpr size_t max_tokens = 256;
+    static constexpr int max_rate = 1000;
+
+    // A key as a JSON path shows it.
+    static std::string path_key(const std::string& key) { return message_excerpt(key); }
 
     [[noreturn]] void fail(const std::string& path, const std::string& expected, const json* got = nullptr) const
     {
         std::string message = file_ + ": " + (path.empty() ? "/" : path) + ": expected " + expected;
         if (got != nullptr) {
-            message += ", got " + got->dump();
+            message += ", got " + message_excerpt(got->dump(-1, ' ', false, json::error_handler_t::replace));
         }
         throw bench_error(message);
     }
@@ -80,7 +98,7 @@ private:
                 for (const char* known : keys) {
                     known_list += (known_list.empty() ? "" : ", ") + std::string(known);
                 }
-                fail(path + "/" + key, "only the keys " + known_list + " here");
+                fail(path + "/" + path_key(key), "only the keys " + known_list + " here");
             }
         }
     }
@@ -151,7 +169,8 @@ private:
         int32_t result = 0;
         auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), result);
         if (key.empty() || error != std::errc() || end != key.data() + key.size() || result == 0) {
-            fail(path, "a host variable token (a whole number other than 0) as the key, got \"" + key + "\"");
+            fail(path, "a host variable token (a whole number other than 0) as the key, got \"" + message_excerpt(key) +
+                           "\"");
         }
         return result;
     }
@@ -177,7 +196,7 @@ private:
                 fail(path + "/values", "an object of token: value", &values);
             }
             for (const auto& [key, value] : values.items()) {
-                const std::string value_path = path + "/values/" + key;
+                const std::string value_path = path + "/values/" + path_key(key);
                 result.tracks[token(key, value_path)].push_back({time, number(value, value_path)});
             }
             if (keyframe.contains("note")) {
@@ -263,7 +282,9 @@ int scenario::frame_count() const
 
 int scenario::frame_of(double time) const
 {
-    return std::max(0, static_cast<int>(std::ceil(time * rate - time_tolerance)));
+    // An entry past the last frame never takes effect; clamp before the int.
+    double frame = std::ceil(time * rate - time_tolerance);
+    return static_cast<int>(std::clamp(frame, 0.0, static_cast<double>(limits::scenario_frames)));
 }
 
 scenario parse_scenario(std::string_view text, const std::string& file_label)
@@ -273,7 +294,7 @@ scenario parse_scenario(std::string_view text, const std::string& file_label)
 
 scenario read_scenario_file(const std::string& path)
 {
-    return parse_scenario(read_text_file(path, "scenario"), path);
+    return parse_scenario(read_text_file(path, "scenario", limits::scenario_file_bytes), path);
 }
 
 std::string_view default_scenario_text()

@@ -1,15 +1,15 @@
 #include "text_file.h"
 
 #include "bench_error.h"
+#include "output_files.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace bench {
 
-std::string read_text_file(const std::filesystem::path& path, const std::string& what)
+std::string read_text_file(const std::filesystem::path& path, const std::string& what, size_t max_bytes)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
@@ -19,18 +19,27 @@ std::string read_text_file(const std::filesystem::path& path, const std::string&
     if (!in) {
         throw bench_error(path.string() + ": cannot read the " + what + " (" + std::strerror(errno) + ")");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read in pieces up to one byte past the limit: the size a file claims
+    // says nothing about a pipe or a device.
+    std::string text;
+    char piece[65536];
+    while (in && text.size() <= max_bytes) {
+        in.read(piece, sizeof piece);
+        text.append(piece, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw bench_error(path.string() + ": cannot read the " + what + " (read error)");
     }
-    return text.str();
+    if (text.size() > max_bytes) {
+        throw bench_error(path.string() + ": expected a " + what + " of at most " + std::to_string(max_bytes) +
+                          " bytes");
+    }
+    return text;
 }
 
 void write_text_file(const std::filesystem::path& path, std::string_view text)
 {
-    std::filesystem::path partial = path;
-    partial += ".part";
+    std::filesystem::path partial = unused_sibling(path, ".part");
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -41,7 +50,13 @@ void write_text_file(const std::filesystem::path& path, std::string_view text)
             throw bench_error(path.string() + ": cannot write the file");
         }
     }
-    std::filesystem::rename(partial, path);
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw bench_error(path.string() + ": cannot write the file (" + error.message() + ")");
+    }
 }
 
 }  // namespace bench

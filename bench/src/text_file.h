@@ -6,8 +6,9 @@
 
 namespace bench {
 
-// The whole file as text; throws bench_error "path: cannot read the <what>".
-std::string read_text_file(const std::filesystem::path& path, const std::string& what);
+// The whole file as text; throws bench_error "path: cannot read the <what>",
+// and for a file longer than `max_bytes`.
+std::string read_text_file(const std::filesystem::path& path, const std::string& what, size_t max_bytes);
 
 // Writes beside the destination first and renames, so that a reader never
 // finds half a file under the final name.

@@ -120,6 +120,77 @@ INSTANTIATE_TEST_SUITE_P(
                    "test.cfg: expected a [WindowNN] section with at least one gaugeNN= line"}),
     [](const auto& test_case) { return test_case.param.name; });
 
+// Sizes and places a window or gauge may have, and the module names a panel
+// may give: each beyond its bound refused at its line.
+INSTANTIATE_TEST_SUITE_P(
+    limits, malformed_layout,
+    ::testing::Values(
+        bad_layout{"window_wider_than_a_side", "[Window00]\nsize=16385,10\ngauge00=A!B, 1, 2\n",
+                   "test.cfg:2: expected a window of at most 16384 pixels a side, got 16385 x 10"},
+        bad_layout{"window_whose_area_wraps_32_bits", "[Window00]\nsize=65536,65537\ngauge00=A!B, 1, 2\n",
+                   "test.cfg:2: expected a window of at most 16384 pixels a side, got 65536 x 65537"},
+        bad_layout{"window_too_many_pixels", "[Window00]\nsize=16384,16384\ngauge00=A!B, 1, 2\n",
+                   "test.cfg:2: expected a window of at most 16777216 pixels in all, got 16384 x 16384 = 268435456"},
+        bad_layout{"size_beyond_64_bits", "[Window00]\nsize=99999999999999999999,1\ngauge00=A!B, 1, 2\n",
+                   "test.cfg:2: expected size=width,height in pixels (two positive whole numbers), got "
+                   "'99999999999999999999,1'"},
+        bad_layout{"gauge_far_right", head + "gauge00=A!B, 2147483000, 0\n",
+                   "test.cfg:3: expected x from -65536 to 65536 pixels, got 2147483000"},
+        bad_layout{"gauge_far_up", head + "gauge00=A!B, 0, -65537\n",
+                   "test.cfg:3: expected y from -65536 to 65536 pixels, got -65537"},
+        bad_layout{"gauge_too_wide", head + "gauge00=A!B, 0, 0, 65536, 65537\n",
+                   "test.cfg:3: expected a gauge placed of at most 16384 pixels a side, got 65536 x 65537"},
+        bad_layout{"gauge_too_many_pixels", head + "gauge00=A!B, 0, 0, 8000, 8000\n",
+                   "test.cfg:3: expected a gauge placed of at most 16777216 pixels in all, got 8000 x 8000 = 64000000"},
+        bad_layout{"module_up_the_tree", head + "gauge00=../../../../elsewhere/x!ZEL2_VSI, 0, 0\n",
+                   "test.cfg:3: expected a module name (a file of the gauges folder, without folders or drive), got "
+                   "'../../../../elsewhere/x'; --allow-module-paths lets a panel name module files by path"},
+        bad_layout{"module_absolute", head + "gauge00=/tmp/x!G, 0, 0\n",
+                   "test.cfg:3: expected a module name (a file of the gauges folder, without folders or drive), got "
+                   "'/tmp/x'; --allow-module-paths lets a panel name module files by path"},
+        bad_layout{"module_backslashes", head + "gauge00=..\\..\\x!G, 0, 0\n",
+                   "test.cfg:3: expected a module name (a file of the gauges folder, without folders or drive), got "
+                   "'..\\..\\x'; --allow-module-paths lets a panel name module files by path"},
+        bad_layout{"module_on_a_drive", head + "gauge00=C:x!G, 0, 0\n",
+                   "test.cfg:3: expected a module name (a file of the gauges folder, without folders or drive), got "
+                   "'C:x'; --allow-module-paths lets a panel name module files by path"},
+        bad_layout{"module_dot_dot", head + "gauge00=..!G, 0, 0\n",
+                   "test.cfg:3: expected a module name (a file of the gauges folder, without folders or drive), got "
+                   "'..'; --allow-module-paths lets a panel name module files by path"},
+        bad_layout{"nul_in_a_module_name", head + std::string("gauge00=ZEL\0X!G, 0, 0\n", 25),
+                   "test.cfg:3: expected text without control characters, got 'gauge00=ZEL\\x00X!G, 0, 0'"},
+        bad_layout{"long_line_quoted_short", head + "gauge00=" + std::string(5000, 'M') + ", 0, 0\n",
+                   "test.cfg:3: expected module!gauge before the first comma " + form + ", got '" +
+                       std::string(80, 'M') + "... (5000 bytes)'"}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(panel_layout, bounds_are_inclusive)
+{
+    panel_layout layout = parse("[Window00]\nsize=16384,1024\ngauge00=A!B, -65536, 65536, 4096, 4096\n");
+    EXPECT_EQ(layout.windows[0].width, 16384);
+    EXPECT_EQ(layout.windows[0].gauges[0].x, -65536);
+    EXPECT_EQ(layout.windows[0].gauges[0].y, 65536);
+}
+
+TEST(panel_layout, module_paths_only_when_allowed)
+{
+    const std::string text = "[Window00]\nsize=10,10\ngauge00=../other/x!G, 0, 0\n";
+    EXPECT_THROW(parse(text), bench::bench_error);
+    panel_layout layout = bench::parse_panel_layout(text, "test.cfg", {.allow_module_paths = true});
+    EXPECT_EQ(layout.windows[0].gauges[0].module_name, "../other/x");
+    EXPECT_THROW(bench::parse_panel_layout("[Window00]\nsize=10,10\ngauge00=a\x01!G, 0, 0\n", "test.cfg",
+                                           {.allow_module_paths = true}),
+                 bench::bench_error)
+        << "control characters stay refused";
+}
+
+TEST(panel_layout, takes_a_byte_order_mark_before_the_first_section)
+{
+    panel_layout layout = parse("\xEF\xBB\xBF[Window00]\nsize=10,10\ngauge00=A!B, 0, 0\n");
+    ASSERT_EQ(layout.windows.size(), 1u);
+    EXPECT_EQ(layout.windows[0].section, "Window00");
+}
+
 TEST(panel_layout, default_panel_holds_the_fourteen_gauges_once_each)
 {
     panel_layout layout = bench::default_panel_layout();

@@ -170,6 +170,64 @@ INSTANTIATE_TEST_SUITE_P(
                      "s.json: /clicks/0/gauge: expected a non-empty string, got 7"}),
     [](const auto& test_case) { return test_case.param.name; });
 
+std::string nested_arrays(int depth)
+{
+    return "{\"keyframes\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+// Nesting, string lengths, numbers and the quoted excerpts: bounded, and
+// named by line or JSON path.
+INSTANTIATE_TEST_SUITE_P(
+    limits, malformed_scenario,
+    ::testing::Values(
+        bad_scenario{"deeply_nested_arrays", nested_arrays(30000),
+                     "s.json:1: expected values nested at most 32 deep (arrays and objects)"},
+        bad_scenario{"nested_too_deep_on_line_3", "{\n\"keyframes\":\n" + nested_arrays(33) + "}",
+                     "s.json:3: expected values nested at most 32 deep (arrays and objects)"},
+        bad_scenario{"nested_but_within_the_bound", "{\"keyframes\": " + std::string(31, '[') + std::string(31, ']') + "}",
+                     "s.json: /keyframes/0: expected an object, got [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"},
+        bad_scenario{"long_string_value", "{\"rate\": \"" + std::string(5000, 'r') + "\"}",
+                     "s.json:1: expected a string of at most 4096 bytes, got \"" + std::string(80, 'r') +
+                         "... (5000 bytes)\""},
+        bad_scenario{"long_key", "{\"keyframes\": [],\n\"" + std::string(4097, 'k') + "\": 1}",
+                     "s.json:2: expected a string of at most 4096 bytes, got \"" + std::string(80, 'k') +
+                         "... (4097 bytes)\""},
+        bad_scenario{"long_value_quoted_short", "{\"rate\": \"" + std::string(4000, 'r') + "\"}",
+                     "s.json: /rate: expected a number, got \"" + std::string(79, 'r') + "... (4002 bytes)"},
+        bad_scenario{"number_beyond_a_double", "{\"duration\": 2,\n \"rate\": 1e400}",
+                     "s.json:2: expected a number a 64-bit float can hold (within +-1.8e308), got 1e400"},
+        bad_scenario{"negative_number_beyond_a_double", "{\"rate\": -1e400}",
+                     "s.json:1: expected a number a 64-bit float can hold (within +-1.8e308), got -1e400"},
+        bad_scenario{"rate_beyond_a_thousand", R"({"rate": 1e300})",
+                     "s.json: /rate: expected a frame rate of at most 1000 frames per second, got 1e+300"},
+        bad_scenario{"tokens_beyond_the_bound",
+                     [] {
+                         std::string values;
+                         for (int token = 1; token <= 257; ++token) {
+                             values += (token == 1 ? "\"" : ", \"") + std::to_string(token) + "\": 0";
+                         }
+                         return R"({"keyframes": [{"time": 0, "values": {)" + values + "}}]}";
+                     }(),
+                     "s.json: /keyframes: expected at most 256 host variables, got 257"}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(scenario, strings_and_comments_do_not_count_as_nesting_or_numbers)
+{
+    scenario flight = bench::parse_scenario(
+        "/* [[[[ 1e999 */ {\"keyframes\": [{\"time\": 0, \"values\": {\"65\": 1}, \"note\": \"[[[[[[ 1e999 \\\" {\"}]} "
+        "// ]]]] 1e999\n",
+        "s.json");
+    ASSERT_EQ(flight.notes.size(), 1u);
+    EXPECT_EQ(flight.notes[0].text, "[[[[[[ 1e999 \" {");
+}
+
+TEST(scenario, entries_far_past_the_duration_take_effect_never)
+{
+    scenario flight = bench::parse_scenario(R"({"rate": 1000, "duration": 1, "clicks": [{"time": 1e300, "gauge": "G", "x": 1, "y": 1}]})",
+                                            "s.json");
+    EXPECT_GT(flight.frame_of(flight.clicks[0].time), flight.frame_count());
+}
+
 TEST(scenario, text_that_is_not_json_is_refused_with_its_place)
 {
     try {

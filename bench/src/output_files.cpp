@@ -1,0 +1,211 @@
+#include "output_files.h"
+
+#include "bench_error.h"
+#include "text_file.h"
+
+#include <random>
+
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* marker_text = "This folder was made by gauge-bench for its output; gauge-bench may replace it.\n";
+constexpr const char* lock_signature = "gauge-bench lock\n";
+
+int process_id()
+{
+#if defined(_WIN32)
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+}  // namespace
+
+std::string unique_suffix()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    char text[48];
+    std::snprintf(text, sizeof text, "-%d-%08x", process_id(), static_cast<unsigned>(generator()));
+    return text;
+}
+
+fs::path unused_sibling(const fs::path& path, const std::string& tag)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fs::path candidate = path;
+        candidate += tag + unique_suffix();
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(candidate, error))) {
+            return candidate;
+        }
+    }
+    throw bench_error(path.string() + ": cannot find an unused name beside it for " + tag);
+}
+
+output_folder_state inspect_output_folder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(folder, error);
+    if (!fs::exists(status)) {
+        return output_folder_state::missing;
+    }
+    if (!fs::is_directory(status)) {
+        return output_folder_state::not_a_folder;
+    }
+    if (fs::is_regular_file(fs::symlink_status(folder / output_marker_name, error))) {
+        return output_folder_state::bench_made;
+    }
+    fs::directory_iterator entries(folder, error);
+    if (error) {
+        return output_folder_state::someone_elses;
+    }
+    return entries == fs::directory_iterator() ? output_folder_state::empty : output_folder_state::someone_elses;
+}
+
+void mark_output_folder(const fs::path& folder)
+{
+    write_text_file(folder / output_marker_name, marker_text);
+}
+
+void prepare_picture_folder(const fs::path& folder, const std::string& option)
+{
+    if (folder.empty()) {
+        throw bench_error(option + " \"\": expected a folder name for the pictures");
+    }
+    switch (inspect_output_folder(folder)) {
+    case output_folder_state::missing: {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) {
+            throw bench_error(folder.string() + ": cannot make the folder for the pictures (" + error.message() + ")");
+        }
+        mark_output_folder(folder);
+        return;
+    }
+    case output_folder_state::empty:
+        mark_output_folder(folder);
+        return;
+    case output_folder_state::bench_made:
+        return;
+    case output_folder_state::someone_elses:
+        throw bench_error(folder.string() + ": expected a new or empty folder for the pictures, or one gauge-bench " +
+                          "made; this one holds other files, and the bench writes into no folder it did not make");
+    case output_folder_state::not_a_folder:
+        throw bench_error(folder.string() + ": expected a folder for the pictures, but it is a file or a link");
+    }
+}
+
+output_lock::output_lock(const fs::path& target)
+{
+    file_ = target;
+    file_ += ".gauge-bench-lock";
+    const std::string held = target.string() + ": another gauge-bench is writing there now (its lock is " +
+                             file_.string() + "); wait for it to end, or write elsewhere";
+    const std::string foreign = file_.string() + ": expected gauge-bench's lock file, but the file there is not one; "
+                                                 "the bench leaves it alone";
+#if defined(_WIN32)
+    // No sharing: a second run cannot open it while this one holds it; and
+    // the file goes when the handle closes, also if the process is killed.
+    const std::wstring name = file_.wstring();
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        HANDLE existing = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (existing == INVALID_HANDLE_VALUE) {
+            throw bench_error(GetLastError() == ERROR_SHARING_VIOLATION ? held : foreign);
+        }
+        char head[32] = {};
+        DWORD got = 0;
+        ReadFile(existing, head, sizeof head - 1, &got, nullptr);
+        CloseHandle(existing);
+        if (std::string(head, got).rfind(lock_signature, 0) != 0) {
+            throw bench_error(foreign);
+        }
+        // Left by a run that could not remove it: take it over.
+        handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw bench_error(GetLastError() == ERROR_SHARING_VIOLATION
+                              ? held
+                              : file_.string() + ": cannot make the lock file (error " + std::to_string(GetLastError()) + ")");
+    }
+    std::string text = std::string(lock_signature) + "process " + std::to_string(process_id()) + "\n";
+    DWORD written = 0;
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    handle_ = handle;
+#else
+    while (true) {
+        int descriptor = open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (descriptor < 0 && errno == EEXIST) {
+            descriptor = open(file_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (descriptor < 0) {
+                if (errno == ENOENT) {
+                    continue;  // released meanwhile
+                }
+                throw bench_error(foreign);
+            }
+            char head[32] = {};
+            ssize_t got = pread(descriptor, head, sizeof head - 1, 0);
+            bool ours = got >= 0 && std::string(head, static_cast<size_t>(got)).rfind(lock_signature, 0) == 0;
+            // An empty file is one a run has just made and not yet signed.
+            if (!ours && got != 0) {
+                close(descriptor);
+                throw bench_error(foreign);
+            }
+        }
+        if (descriptor < 0) {
+            throw bench_error(file_.string() + ": cannot make the lock file (" + std::strerror(errno) + ")");
+        }
+        if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            close(descriptor);
+            throw bench_error(held);
+        }
+        // The holder before us may have removed the file after we opened
+        // it: then the lock is on a file nobody else will find.
+        struct stat held_file {};
+        struct stat named_file {};
+        if (fstat(descriptor, &held_file) != 0 || stat(file_.c_str(), &named_file) != 0 ||
+            held_file.st_ino != named_file.st_ino || held_file.st_dev != named_file.st_dev) {
+            close(descriptor);
+            continue;
+        }
+        std::string text = std::string(lock_signature) + "process " + std::to_string(process_id()) + "\n";
+        if (ftruncate(descriptor, 0) != 0 || pwrite(descriptor, text.data(), text.size(), 0) < 0) {
+            close(descriptor);
+            throw bench_error(file_.string() + ": cannot write the lock file (" + std::strerror(errno) + ")");
+        }
+        descriptor_ = descriptor;
+        return;
+    }
+#endif
+}
+
+output_lock::~output_lock()
+{
+#if defined(_WIN32)
+    CloseHandle(static_cast<HANDLE>(handle_));
+#else
+    // Removed while still held, so that no one locks the file in between.
+    unlink(file_.c_str());
+    close(descriptor_);
+#endif
+}
+
+}  // namespace bench

@@ -1,0 +1,291 @@
+"""gauge-bench against hostile inputs: output places it must not touch, panel
+and scenario files beyond the limits, module names that are paths, unbounded
+work, and modules that fault. Each case asserts the one-line error and that
+nothing outside the intended output changed.
+
+usage: check_bench_hostile_inputs.py WORK_DIR GAUGES_DIR FIXTURES_DIR PROGRAM [LAUNCHER]
+"""
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+WORK, GAUGES, FIXTURES, PROGRAM = sys.argv[1:5]
+LAUNCHER = sys.argv[5:6]
+UNDER_WINE = bool(LAUNCHER)
+
+
+def bench(*arguments, expect=0, cwd=None, timeout=300):
+    """Runs gauge-bench; returns (stdout, stderr, status)."""
+    command = LAUNCHER + [PROGRAM] + [os.fsdecode(a) if isinstance(a, bytes) else str(a) for a in arguments]
+    done = subprocess.run(command, cwd=cwd or WORK, capture_output=True, timeout=timeout)
+    out = done.stdout.decode("utf-8", "replace")
+    err = done.stderr.decode("utf-8", "replace")
+    if expect is not None and done.returncode != expect:
+        raise AssertionError("%s exited %d, expected %d\nstdout:\n%s\nstderr:\n%s" % (
+            " ".join(command), done.returncode, expect, out[-4000:], err[-4000:]))
+    return out, err, done.returncode
+
+
+def write(name, text, mode="w"):
+    path = os.path.join(WORK, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, mode) as out:
+        out.write(text)
+    return name
+
+
+def snapshot(root=WORK):
+    """Every path under `root` with its kind, size, time and content hash."""
+    seen = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders + files:
+            path = os.path.join(folder, name)
+            status = os.lstat(path)
+            entry = (status.st_mode, status.st_size, status.st_mtime_ns)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as content:
+                    entry += (hashlib.sha1(content.read()).hexdigest(),)
+            seen[os.path.relpath(path, root)] = entry
+    return seen
+
+
+def outside(tree, *intended):
+    """The snapshot without the intended outputs (and what lies inside them)."""
+    return {path: entry for path, entry in tree.items()
+            if not any(path == place or path.startswith(place + os.sep) for place in intended)}
+
+
+# A small panel of one gauge, and a short scenario, so that each run is quick.
+ONE_GAUGE = "[Window00]\nsize=300,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\n"
+SHORT = json.dumps({"rate": 18, "duration": 0.5, "keyframes": [{"time": 0, "values": {"65": 500}}]})
+
+
+class hostile_case(unittest.TestCase):
+    def setUp(self):
+        write("one.cfg", ONE_GAUGE)
+        write("short.json", SHORT)
+
+    def refused(self, *arguments, message, changes=()):
+        """Runs the bench expecting exit 1, one line naming `message`, and no change but `changes`."""
+        before = snapshot()
+        started = time.monotonic()
+        _, err, status = bench(*arguments, expect=None)
+        self.assertEqual(status, 1, err)
+        self.assertIn(message, err)
+        lines = err.strip().splitlines()
+        self.assertEqual(len(lines), 1, "one line: " + err)
+        self.assertTrue(lines[0].startswith("gauge-bench: "), err)
+        self.assertEqual(outside(snapshot(), *changes), outside(before, *changes), "nothing else changed")
+        return err, time.monotonic() - started
+
+    def run_report(self, out, *extra):
+        return bench("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", out, "--quiet",
+                     "--gauges", GAUGES, *extra)
+
+
+class report_places(hostile_case):
+    def test_a_folder_of_the_users_is_refused_and_kept(self):
+        write("mine/notes.txt", "precious\n")
+        self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "mine", "--gauges", GAUGES,
+                     message="mine: is a folder gauge-bench did not make (it holds other files)")
+        self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "mine", "--force",
+                     "--gauges", GAUGES, message="mine: is a folder gauge-bench did not make", )
+
+    def test_a_file_the_working_folder_and_the_gauges_folder_are_refused(self):
+        write("file.txt", "precious\n")
+        gauges = os.path.join(WORK, "gauges_copy")
+        shutil.copytree(GAUGES, gauges, dirs_exist_ok=True)
+        cases = [("file.txt", "file.txt: is a file or a link, not a report folder"),
+                 (".", "expected a report folder that does not hold the current folder"),
+                 ("gauges_copy", "gauges_copy: is a folder gauge-bench did not make")]
+        for out, message in cases:
+            with self.subTest(out=out):
+                self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", out, "--force",
+                             "--gauges", gauges, message=message)
+        self.assertEqual(len([f for f in os.listdir(gauges) if f.endswith(".gau")]),
+                         len([f for f in os.listdir(GAUGES) if f.endswith(".gau")]))
+
+    def test_an_empty_out_is_refused_plainly(self):
+        self.refused("run", "--out", "", "--gauges", GAUGES, message='--out "": expected a folder name for the report')
+        self.refused("render", "ZEL2_VSI", "--out", "", "--gauges", GAUGES,
+                     message='--out "": expected a folder name for the pictures')
+
+    def test_a_previous_report_is_replaced_only_with_force_and_part_and_old_folders_are_left_alone(self):
+        write("rep.part/mine.txt", "a folder of the user's\n")
+        write("rep.old/mine.txt", "another\n")
+        before = snapshot()
+        self.run_report("rep")
+        self.assertTrue(os.path.isfile(os.path.join(WORK, "rep", ".gauge-bench-output")), "the marker")
+        self.assertEqual(outside(snapshot(), "rep"), outside(before, "rep"))
+        self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "rep", "--gauges", GAUGES,
+                     message="rep: holds a previous report of gauge-bench; give --force to replace it")
+        self.run_report("rep", "--force")
+        self.assertEqual(outside(snapshot(), "rep"), outside(before, "rep"), "rep.part and rep.old kept")
+        self.assertTrue(os.path.isfile(os.path.join(WORK, "rep", "index.html")))
+
+    def test_an_empty_folder_is_taken(self):
+        os.makedirs(os.path.join(WORK, "empty"), exist_ok=True)
+        self.run_report("empty")
+        self.assertTrue(os.path.isfile(os.path.join(WORK, "empty", "index.html")))
+
+    def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(self):
+        write("long.json", json.dumps({"rate": 1000, "duration": 20}))
+        lock = os.path.join(WORK, "shared.gauge-bench-lock")
+        first = subprocess.Popen(LAUNCHER + [PROGRAM, "run", "--scenario", "long.json", "--out", "shared",
+                                             "--every", "100000", "--quiet", "--gauges", GAUGES],
+                                 cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + 120
+            while not os.path.exists(lock) and first.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(os.path.exists(lock), "the first run holds its lock")
+            _, err, status = bench("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "shared",
+                                   "--gauges", GAUGES, expect=None)
+            self.assertEqual(status, 1, err)
+            self.assertIn("shared: another gauge-bench is writing there now", err)
+            self.assertIsNone(first.poll(), "the first run was still running when the second was refused")
+        finally:
+            out, err = first.communicate(timeout=600)
+        self.assertEqual(first.returncode, 0, err)
+        self.assertIn(b"report: shared/index.html (20001 frames", out)
+        self.assertFalse(os.path.exists(lock), "the lock goes with its run")
+        self.assertEqual([f for f in os.listdir(WORK) if f.startswith("shared")], ["shared"])
+
+    def test_a_lock_file_that_is_not_ours_is_left_alone(self):
+        write("locked.gauge-bench-lock", "something of the user's\n")
+        self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "locked", "--gauges", GAUGES,
+                     message="locked.gauge-bench-lock: expected gauge-bench's lock file, but the file there is not one")
+
+
+class picture_places(hostile_case):
+    def test_render_refuses_a_folder_of_the_users(self):
+        write("album/photo.png", "not ours\n")
+        self.refused("render", "ZEL2_VSI", "--out", "album", "--gauges", GAUGES,
+                     message="album: expected a new or empty folder for the pictures, or one gauge-bench made")
+
+    def test_eight_renders_into_one_folder_all_succeed(self):
+        names = ["ZEL2_VSI", "ZEL2_RMI", "ZEL2_AOA", "ZEL2_Clock"] * 2
+        runs = [subprocess.Popen(LAUNCHER + [PROGRAM, "render", name, "--out", "together", "--gauges", GAUGES],
+                                 cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE) for name in names]
+        for run in runs:
+            _, err = run.communicate(timeout=300)
+            self.assertEqual(run.returncode, 0, err)
+        self.assertEqual(sorted(os.listdir(os.path.join(WORK, "together"))),
+                         [".gauge-bench-output"] + sorted(set(n + ".png" for n in names)))
+
+
+class panel_limits(hostile_case):
+    def test_sizes_and_places_beyond_the_limits_are_refused_at_their_line(self):
+        cases = [
+            ("size=65536,65537\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\n",
+             "wide.cfg:2: expected a window of at most 16384 pixels a side, got 65536 x 65537"),
+            ("size=100000,100000\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\n",
+             "wide.cfg:2: expected a window of at most 16384 pixels a side, got 100000 x 100000"),
+            ("size=300,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 65536, 65537\n",
+             "wide.cfg:3: expected y from -65536 to 65536 pixels, got 65537"),
+            ("size=300,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 2147483000, 0\n",
+             "wide.cfg:3: expected x from -65536 to 65536 pixels, got 2147483000"),
+            ("size=300,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0, 16384\n",
+             "wide.cfg:3: expected a gauge placed at most 16384 pixels a side and 16777216 pixels in all, "
+             "got 16384 x 16384"),
+        ]
+        for body, message in cases:
+            with self.subTest(message=message):
+                write("wide.cfg", "[Window00]\n" + body)
+                self.refused("render", "wide.cfg", "--out", "wide", "--gauges", GAUGES, message=message)
+
+    def test_module_paths_are_refused_unless_allowed(self):
+        os.makedirs(os.path.join(WORK, "elsewhere"), exist_ok=True)
+        shutil.copy(os.path.join(GAUGES, "ZEL2_VSI.gau"), os.path.join(WORK, "elsewhere", "ZEL2_VSI.gau"))
+        relative = os.path.relpath(os.path.join(WORK, "elsewhere", "ZEL2_VSI"), GAUGES)
+        for name in [relative, os.path.join(WORK, "elsewhere", "ZEL2_VSI"), "..\\elsewhere\\ZEL2_VSI"]:
+            with self.subTest(name=name):
+                write("far.cfg", "[Window00]\nsize=300,300\ngauge00=%s!ZEL2_VSI, 0, 0\n" % name)
+                self.refused("render", "far.cfg", "--out", "far", "--gauges", GAUGES,
+                             message="far.cfg:3: expected a module name (a file of the gauges folder, without "
+                                     "folders or drive)")
+        write("far.cfg", "[Window00]\nsize=300,300\ngauge00=%s!ZEL2_VSI, 0, 0\n" % relative)
+        out, _, _ = bench("render", "far.cfg", "--out", "far", "--allow-module-paths", "--gauges", GAUGES)
+        self.assertIn("elsewhere", out)
+
+    def test_a_nul_in_a_module_name_is_shown_not_cut(self):
+        write("nul.cfg", b"[Window00]\nsize=300,300\ngauge00=ZEL2\x00VSI!ZEL2_VSI, 0, 0\n", "wb")
+        self.refused("render", "nul.cfg", "--gauges", GAUGES,
+                     message="nul.cfg:3: expected text without control characters, got "
+                             "'gauge00=ZEL2\\x00VSI!ZEL2_VSI, 0, 0'")
+
+    def test_a_byte_order_mark_before_the_first_section_is_taken(self):
+        write("bom.cfg", b"\xef\xbb\xbf" + ONE_GAUGE.encode(), "wb")
+        out, _, _ = bench("render", "bom.cfg", "--out", "bom", "--gauges", GAUGES)
+        self.assertIn("window Window00: bom/Window00.png", out)
+
+
+class scenario_limits(hostile_case):
+    def test_deep_nesting_is_refused_at_its_line_without_a_crash(self):
+        write("deep.json", '{"keyframes": ' + "[" * 30000 + "]" * 30000 + "}")
+        err, _ = self.refused("run", "--scenario", "deep.json", "--out", "deep", "--gauges", GAUGES,
+                              message="deep.json:1: expected values nested at most 32 deep (arrays and objects)")
+
+    def test_a_long_string_is_quoted_short(self):
+        write("long.json", '{"rate": "' + "9" * 10_000_000 + '"}')
+        err, _ = self.refused("run", "--scenario", "long.json", "--out", "long", "--gauges", GAUGES,
+                              message="long.json:1: expected a string of at most 4096 bytes")
+        self.assertLess(len(err), 300)
+
+    def test_a_number_beyond_a_double_is_named_with_its_line(self):
+        write("huge.json", '{\n"rate": 1e400}')
+        self.refused("run", "--scenario", "huge.json", "--out", "huge", "--gauges", GAUGES,
+                     message="huge.json:2: expected a number a 64-bit float can hold (within +-1.8e308), got 1e400")
+
+    @unittest.skipIf(UNDER_WINE or sys.platform == "win32", "file names are bytes natively only")
+    def test_a_path_that_is_not_utf8_does_not_lose_the_report(self):
+        panel = b"panel-\xff.cfg"
+        with open(os.path.join(os.fsencode(WORK), panel), "w") as out:
+            out.write(ONE_GAUGE)
+        out, _, _ = bench("run", "--panel", panel, "--scenario", "short.json", "--out", "latin", "--quiet",
+                          "--gauges", GAUGES)
+        self.assertIn("report: latin/index.html", out)
+        with open(os.path.join(WORK, "latin", "report.json"), encoding="utf-8") as data:
+            self.assertEqual(json.load(data)["panel"], "panel-\ufffd.cfg")
+
+
+class work_limits(hostile_case):
+    def test_unbounded_frames_and_samples_are_refused_before_flying(self):
+        write("slow.json", json.dumps({"rate": 0.001, "duration": 900_000_000}))
+        cases = [
+            (["render", "ZEL2_VSI", "--frames", "100000000"],
+             "--frames 100000000: expected from 1 to 100000 update-and-draw cycles"),
+            (["run", "--scenario", "short.json", "--every", "0", "--out", "r"],
+             "--every 0: expected a whole number of frames, 1 or more"),
+            (["run", "--scenario", "slow.json", "--out", "r"],
+             "the run would write up to 12600014 gauge pictures (900001 sampled frames x 14 gauges), more than the "
+             "budget of 20000: sample fewer frames (--every N) or raise the budget with --max-pictures"),
+            (["run", "--panel", "one.cfg", "--scenario", "short.json", "--every", "1", "--max-pictures", "5",
+              "--out", "r"], "up to 10 gauge pictures (10 sampled frames x 1 gauges), more than the budget of 5"),
+            (["run", "--scenario", "short.json", "--max-pictures", "0", "--out", "r"],
+             "--max-pictures 0: expected a whole number from 1 to 1000000000"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                _, took = self.refused(*arguments, "--gauges", GAUGES, message=message)
+                self.assertLess(took, 60)
+
+    def test_the_picture_and_disk_budgets_can_be_raised(self):
+        self.run_report("raised", "--every", "1", "--max-pictures", "10")
+        write("climb.json", json.dumps({"rate": 18, "duration": 2, "keyframes": [
+            {"time": 0, "values": {"65": 0}}, {"time": 2, "values": {"65": 6000}}]}))
+        self.refused("run", "--panel", "one.cfg", "--scenario", "climb.json", "--every", "1", "--max-megabytes", "1",
+                     "--out", "heavy", "--quiet", "--gauges", GAUGES,
+                     message="heavy: the report has grown past its disk budget of 1 MB; sample fewer frames (--every) "
+                             "or raise the budget with --max-megabytes")
+
+
+if __name__ == "__main__":
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
