@@ -5,6 +5,9 @@ if(WIN32)
     add_compile_options(-msse2 -mfpmath=sse)
     add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX)
     add_link_options(-static -static-libgcc -static-libstdc++)
+    # No link time in the PE headers: two builds of one commit give the same
+    # bytes, so a released file can be checked against its source.
+    add_link_options(-Wl,--no-insert-timestamp)
     set(GAUGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/run-under-wine.in ${CMAKE_BINARY_DIR}/run-under-wine
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE

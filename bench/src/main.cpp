@@ -16,6 +16,14 @@
 #include <cstring>
 #include <exception>
 
+#if defined(_WIN32)
+// A Windows shell hands "*.gau" to the program as it is; with this set the C
+// runtime expands it before main, as a Unix shell would.
+extern "C" {
+int _dowildcard = -1;
+}
+#endif
+
 namespace {
 
 void add_target_options(CLI::App& command, bench::target_options& options, const std::string& out_help)
