@@ -1,8 +1,11 @@
 #include "commands.h"
 
 #include "bench_error.h"
+#include "host_catalogue.h"
 #include "host_error.h"
 #include "input_limits.h"
+#include "input_checks.h"
+#include "message_text.h"
 #include "module_declarations.h"
 #include "output_files.h"
 #include "panel_host.h"
@@ -91,6 +94,13 @@ prepared_target prepare(const target_options& options)
     panel_session& session = *prepared.session;
     session.set_variables(values);
     session.start();
+    input_problems problems;
+    check_placements(session, problems);
+    std::vector<name_use> names;
+    for (const named_assignment& named : prepared.named) {
+        names.push_back({named.name, "--named " + message_excerpt(named.name) + "=" + std::to_string(named.value)});
+    }
+    check_names_registered(names, problems);
     for (int frame = 0; frame < options.frames; ++frame) {
         session.set_frame(frame);
         // Held by the other party before every cycle: the collective's first
@@ -99,6 +109,15 @@ prepared_target prepare(const target_options& options)
             session.write_named(named.name, named.value, "--named");
         }
         session.cycle();
+        if (frame == 0) {
+            // The variable lists show in the lookups of the first update.
+            std::vector<token_use> tokens;
+            for (size_t i = 0; i < prepared.variables.size(); ++i) {
+                tokens.push_back({prepared.variables[i].token, "--set " + message_excerpt(options.variables[i])});
+            }
+            check_tokens_read(session, tokens, problems);
+            problems.settle(options.allow_unknown);
+        }
     }
     return prepared;
 }
@@ -110,6 +129,16 @@ json variables_json(const std::vector<variable_assignment>& variables)
         result[std::to_string(variable.token)] = value_json(variable.value);
     }
     return result;
+}
+
+// The same values with their names and units, in the order given.
+json inputs_json(const std::vector<variable_assignment>& variables)
+{
+    json inputs = json::array();
+    for (const variable_assignment& variable : variables) {
+        inputs.push_back(input_json(variable.token, variable.value));
+    }
+    return inputs;
 }
 
 json gauges_json(const panel_session& session)
@@ -126,6 +155,7 @@ json report_json(const prepared_target& prepared)
     const panel_session& session = *prepared.session;
     return {{"frames", session.frames_driven()},
             {"variables", variables_json(prepared.variables)},
+            {"inputs", inputs_json(prepared.variables)},
             {"gauges", gauges_json(session)},
             {"key_events", key_events_json(session)},
             {"named_variables", named_variables_json()},
@@ -147,6 +177,12 @@ void print_gauge(std::ostream& out, const session_gauge& gauge)
         for (size_t v = 0; v < element.values.size(); ++v) {
             out << (v == 0 ? ": " : ", ") << number_text(element.values[v]);
         }
+        for (const standin::element_source& source : standin::element_sources(element.element)) {
+            if (source.variable->token != 0) {
+                out << " [" << source.role << " from " << token_text(source.variable->token) << " = "
+                    << number_text(source.variable->value) << "]";
+            }
+        }
         if (element.kind == ELEMENT_TYPE_STRING) {
             out << " text \"" << element.text << "\"";
         }
@@ -160,8 +196,8 @@ void print_gauge(std::ostream& out, const session_gauge& gauge)
 void print_events(std::ostream& out, const panel_session& session, const json& named_variables)
 {
     for (const key_event_entry& entry : session.key_events()) {
-        out << "key event " << entry.event << " (value " << entry.value << ") from " << entry.gauge << " at "
-            << entry.cause;
+        out << "key event " << host_catalogue::describe_key_event(entry.event) << ", value " << entry.value << ", from "
+            << entry.gauge << " at " << entry.cause;
         if (entry.count > 1) {
             out << ", " << entry.count << " times";
         }
@@ -224,6 +260,9 @@ int render_command(const target_options& options)
         }
         std::cout << report.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
         return 0;
+    }
+    for (const variable_assignment& variable : prepared.variables) {
+        std::cout << "set " << token_text(variable.token) << " = " << number_text(variable.value) << "\n";
     }
     for (const session_gauge& gauge : session.gauges()) {
         print_gauge(std::cout, gauge);
@@ -317,7 +356,8 @@ int click_command(const click_options& options)
         std::cout << "  no key events sent by the click\n";
     }
     for (const standin::key_event_record& record : click.result.key_events) {
-        std::cout << "  key event sent: " << record.key_event << " (value " << record.value << ")\n";
+        std::cout << "  key event sent: " << host_catalogue::describe_key_event(record.key_event) << ", value "
+                  << record.value << "\n";
     }
     std::cout << "state after the next update and draw:\n";
     print_gauge(std::cout, *gauge);

@@ -14,10 +14,11 @@ namespace bench {
 struct target_options {
     std::string target;         // a module name, a module file, a panel.cfg, or empty: the built-in panel
     std::string gauges_folder;  // where modules are looked up by name; empty: beside the program
-    std::vector<std::string> variables;  // "65=1500"
+    std::vector<std::string> variables;  // "65=1500" or "vertical_speed=1500"
     std::vector<std::string> named;      // "collextive=1"
     int frames = 3;
     bool json = false;
+    bool allow_unknown = false;  // a variable no gauge reads, a name none registered: go on
     std::optional<std::string> out;  // none: render's default folder, no pictures for click
     bool pictures = true;
     bool allow_module_paths = false;  // a panel.cfg may name module files by path
@@ -41,6 +42,7 @@ struct run_options {
     bool allow_module_paths = false;  // the panel.cfg may name module files by path
     std::optional<int64_t> max_pictures;   // none: the default budget
     std::optional<int64_t> max_megabytes;  // none: the default budget
+    bool allow_unknown = false;  // unread variables, unregistered names, late entries, gauges off their window: go on
 };
 
 struct inspect_options {

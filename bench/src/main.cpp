@@ -28,7 +28,9 @@ namespace {
 
 void add_target_options(CLI::App& command, bench::target_options& options, const std::string& out_help)
 {
-    command.add_option("--set", options.variables, "host variable by token, TOKEN=VALUE (65=1500); repeatable");
+    command.add_option("--set", options.variables,
+                       "host variable by name or token, NAME=VALUE or TOKEN=VALUE (vertical_speed=1905, 65=1905); "
+                       "repeatable; the names are in catalogue/host_catalogue.json and `inspect`");
     command.add_option("--named", options.named,
                        "named variable written as another party would, NAME=VALUE (collextive=1), before every cycle; "
                        "repeatable");
@@ -36,6 +38,8 @@ void add_target_options(CLI::App& command, bench::target_options& options, const
         ->capture_default_str();
     command.add_flag("--json", options.json, "print the gauges' element values, texts, hide bits and events as JSON");
     command.add_option("--out", options.out, out_help);
+    command.add_flag("--allow-unknown", options.allow_unknown,
+                     "go on when a value is set that no gauge reads, or a named variable none registered");
     command.add_option("--gauges", options.gauges_folder,
                        "folder where modules are looked up by name (default: the gauges folder beside this program's)");
     command.add_flag("--allow-module-paths", options.allow_module_paths,
@@ -83,6 +87,9 @@ int main(int argc, char** argv)
                             "most gauge pictures the run may write (default 20000)");
     run_command->add_option("--max-megabytes", run.max_megabytes,
                             "most megabytes of pictures the report may take on disk (default 2048)");
+    run_command->add_flag("--allow-unknown", run.allow_unknown,
+                          "go on when the scenario sets a value no gauge reads, writes a name none registered or "
+                          "has entries after its end, or a gauge lies wholly outside its window");
     run_command->add_option("--gauges", run.gauges_folder,
                             "folder where modules are looked up by name (default: the gauges folder beside this "
                             "program's)");

@@ -13,6 +13,7 @@
 #include "text_file.h"
 #include "version_resource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>

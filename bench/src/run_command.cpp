@@ -3,6 +3,8 @@
 #include "bench_error.h"
 #include "default_files.h"
 #include "input_limits.h"
+#include "host_catalogue.h"
+#include "input_checks.h"
 #include "panel_host.h"
 #include "panel_picture.h"
 #include "panel_session.h"
@@ -169,7 +171,12 @@ json layout_json(const panel_session& session)
         json description = gauge_json(gauge);
         json elements = json::array();
         for (const json& element : description["elements"]) {
-            elements.push_back({{"kind", element["kind"]}, {"bitmap", element["bitmap"]}});
+            json sources = json::array();
+            for (json source : element["sources"]) {
+                source.erase("value");
+                sources.push_back(source);
+            }
+            elements.push_back({{"kind", element["kind"]}, {"bitmap", element["bitmap"]}, {"sources", sources}});
         }
         description["elements"] = elements;
         description["window"] = gauge.window;
@@ -177,6 +184,27 @@ json layout_json(const panel_session& session)
         gauges.push_back(description);
     }
     return {{"windows", windows}, {"gauges", gauges}};
+}
+
+// The scenario's host variables with their catalogue names, units, meanings
+// and drawn ranges, in token order, for the page's tables and plots.
+json inputs_json(const scenario& flight)
+{
+    json inputs = json::array();
+    for (const auto& [token, track] : flight.tracks) {
+        json input = {{"token", token}, {"name", nullptr}, {"unit", nullptr}, {"meaning", nullptr},
+                      {"drawn_range", nullptr}};
+        if (const host_catalogue::host_variable* known = host_catalogue::variable_by_token(token)) {
+            input["name"] = known->name;
+            input["unit"] = known->unit;
+            input["meaning"] = known->meaning;
+            if (known->drawn_range) {
+                input["drawn_range"] = {known->drawn_range->first, known->drawn_range->second};
+            }
+        }
+        inputs.push_back(input);
+    }
+    return inputs;
 }
 
 std::string describe_named_change(const named_change_entry& change)
@@ -198,7 +226,7 @@ std::string sent_events(const std::vector<standin::key_event_record>& events)
     }
     std::string text = "sent key event";
     for (size_t i = 0; i < events.size(); ++i) {
-        text += (i == 0 ? " " : ", ") + std::to_string(events[i].key_event);
+        text += (i == 0 ? " " : ", ") + host_catalogue::describe_key_event(events[i].key_event);
     }
     return text;
 }
@@ -214,7 +242,8 @@ json timeline_json(const scenario& flight, const panel_session& session, const j
         if (entry.cause.starts_with("click")) {
             continue;  // the click's own entry names the events it sent
         }
-        std::string text = "key event " + std::to_string(entry.event) + " from " + entry.gauge + " at " + entry.cause;
+        std::string text = "key event " + host_catalogue::describe_key_event(entry.event) + " from " + entry.gauge +
+                           " at " + entry.cause;
         if (entry.count > 1) {
             text += ", at " + std::to_string(entry.count) + " updates to " +
                     std::to_string(flight.frame_time(entry.last_frame)).substr(0, 5) + " s";
@@ -346,6 +375,13 @@ int run_command(const run_options& options)
             session.click(session.gauge(click.gauge, click.where), click.x, click.y);
         }
         session.cycle();
+        if (frame == 0) {
+            // The variable lists show in the lookups of the first update.
+            input_problems problems;
+            check_placements(session, problems);
+            check_scenario(flight, session, problems);
+            problems.settle(options.allow_unknown);
+        }
         if (frame % every != 0 && frame != frames - 1) {
             continue;
         }
@@ -384,6 +420,7 @@ int run_command(const run_options& options)
     data["frames"] = session.frames_driven();
     data["every"] = every;
     data["samples"] = samples;
+    data["inputs"] = inputs_json(flight);
     data["timeline"] = timeline_json(flight, session, unheard_writes);
     data["key_events"] = key_events_json(session);
     data["named_changes"] = named_changes_json(session);

@@ -5,6 +5,7 @@
 #include "input_limits.h"
 #include "json_limits.h"
 #include "message_text.h"
+#include "host_catalogue.h"
 #include "text_file.h"
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,14 @@ public:
         result.duration = latest;
         if (document.contains("duration")) {
             result.duration = time_value(document["duration"], "/duration");
+            // An entry after the end would never be played.
+            for (const auto& [time, path] : entry_times_) {
+                if (time > result.duration + time_tolerance) {
+                    result.late_entries.push_back(file_ + ": " + path + "/time: " + json(time).dump() +
+                                                  " s is after the scenario's end (duration " +
+                                                  json(result.duration).dump() + " s)");
+                }
+            }
         }
         if (result.duration * result.rate >= max_frames) {
             fail("/duration", "at most " + std::to_string(max_frames) + " frames at the given rate");
@@ -168,11 +177,24 @@ private:
     {
         int32_t result = 0;
         auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), result);
-        if (key.empty() || error != std::errc() || end != key.data() + key.size() || result == 0) {
-            fail(path, "a host variable token (a whole number other than 0) as the key, got \"" + message_excerpt(key) +
-                           "\"");
+        if (!key.empty() && error == std::errc() && end == key.data() + key.size() && result != 0) {
+            return result;
         }
-        return result;
+        if (const host_catalogue::host_variable* known = host_catalogue::variable_by_name(key)) {
+            return known->token;
+        }
+        // A name the catalogue lacks reads as a malformed token, unless it is near a known name.
+        fail(path, "a host variable token (a whole number other than 0) as the key, got \"" + message_excerpt(key) + "\"" +
+                       host_catalogue::did_you_mean(key, variable_names()));
+    }
+
+    static std::vector<std::string> variable_names()
+    {
+        std::vector<std::string> names;
+        for (const host_catalogue::host_variable& variable : host_catalogue::host_variables()) {
+            names.push_back(variable.name);
+        }
+        return names;
     }
 
     int32_t pixel(const json& value, const std::string& path) const
@@ -197,8 +219,11 @@ private:
             }
             for (const auto& [key, value] : values.items()) {
                 const std::string value_path = path + "/values/" + path_key(key);
-                result.tracks[token(key, value_path)].push_back({time, number(value, value_path)});
+                int32_t given = token(key, value_path);
+                result.tracks[given].push_back({time, number(value, value_path)});
+                result.token_where.emplace(given, file_ + ": " + value_path);
             }
+            entry_times_.push_back({time, path});
             if (keyframe.contains("note")) {
                 result.notes.push_back({time, text(keyframe["note"], path + "/note")});
             }
@@ -219,7 +244,8 @@ private:
             if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > 0xFFFFFFFFll) {
                 fail(path + "/value", "a 32-bit unsigned whole number", &value);
             }
-            result.named_writes.push_back({time, name, static_cast<uint32_t>(value.get<int64_t>())});
+            result.named_writes.push_back({time, name, static_cast<uint32_t>(value.get<int64_t>()), file_ + ": " + path});
+            entry_times_.push_back({time, path});
             latest = std::max(latest, time);
         }
     }
@@ -235,11 +261,13 @@ private:
             result.clicks.push_back({time, text(member(click, path, "gauge"), path + "/gauge"),
                                      pixel(member(click, path, "x"), path + "/x"),
                                      pixel(member(click, path, "y"), path + "/y"), file_ + ": " + path});
+            entry_times_.push_back({time, path});
             latest = std::max(latest, time);
         }
     }
 
     std::string file_;
+    mutable std::vector<std::pair<double, std::string>> entry_times_;
 };
 
 }  // namespace

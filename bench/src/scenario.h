@@ -5,9 +5,9 @@
 //   {
 //     "rate": 18,                   frames per second (optional, 18)
 //     "duration": 60,               seconds (optional: the latest entry's time)
-//     "keyframes": [                host variables by token, interpolated
-//       {"time": 0, "values": {"65": 0, "74": 0}, "note": "on the ground"},
-//       {"time": 10, "values": {"65": 3000}}
+//     "keyframes": [                host variables by name or token, interpolated
+//       {"time": 0, "values": {"vertical_speed": 0, "74": 0}, "note": "on the ground"},
+//       {"time": 10, "values": {"vertical_speed": 3000}}
 //     ],
 //     "named": [                    writes to named variables, as another party would
 //       {"time": 40, "name": "collextive", "value": 1}
@@ -45,6 +45,7 @@ struct scenario_named_write {
     double time = 0;
     std::string name;
     uint32_t value = 0;
+    std::string where;  // "file: /named/0", for messages about this write
 };
 
 struct scenario_click {
@@ -63,6 +64,8 @@ public:
     std::vector<scenario_note> notes;
     std::vector<scenario_named_write> named_writes;  // in time order
     std::vector<scenario_click> clicks;              // in time order
+    std::map<int32_t, std::string> token_where;      // where each token is first given, for messages
+    std::vector<std::string> late_entries;           // entries after the given duration, described
 
     // The value of every token at `time`.
     std::map<int32_t, double> values_at(double time) const;

@@ -1,5 +1,6 @@
 #include "session_json.h"
 
+#include "host_catalogue.h"
 #include "panel_host.h"
 
 #include <cmath>
@@ -36,6 +37,49 @@ json value_json(double value)
     return value;
 }
 
+json input_json(int32_t token, double value)
+{
+    const host_catalogue::host_variable* known = host_catalogue::variable_by_token(token);
+    return {{"token", token},
+            {"name", known != nullptr ? json(known->name) : json(nullptr)},
+            {"unit", known != nullptr ? json(known->unit) : json(nullptr)},
+            {"value", value_json(value)}};
+}
+
+namespace {
+
+// What each of an element's values is, in the order of `values`.
+json value_names(int32_t kind)
+{
+    switch (kind) {
+    case ELEMENT_TYPE_NEEDLE: return {"value"};
+    case ELEMENT_TYPE_ICON: return {"frame"};
+    case ELEMENT_TYPE_STRING: return {"formatter result"};
+    case ELEMENT_TYPE_MOVING_IMAGE: return {"x", "y"};
+    case ELEMENT_TYPE_SPRITE: return {"x", "y", "rotation"};
+    default: return json::array();
+    }
+}
+
+// The element's source variables with a token, as the host refreshed them for this draw.
+json sources_json(ELEMENT_HEADER* element)
+{
+    json sources = json::array();
+    if (element == nullptr) {
+        return sources;
+    }
+    for (const standin::element_source& source : standin::element_sources(element)) {
+        if (source.variable->token != 0) {
+            json entry = input_json(source.variable->token, source.variable->value);
+            entry["source"] = source.role;
+            sources.push_back(entry);
+        }
+    }
+    return sources;
+}
+
+}  // namespace
+
 json element_json(const standin::element_state& element, size_t index)
 {
     json values = json::array();
@@ -46,6 +90,8 @@ json element_json(const standin::element_state& element, size_t index)
                    {"kind", element_kind_name(element.kind)},
                    {"bitmap", bitmap_id_text(element.bitmap_id)},
                    {"values", values},
+                   {"value_names", value_names(element.kind)},
+                   {"sources", sources_json(element.element)},
                    {"hidden", element.hidden}};
     if (element.kind == ELEMENT_TYPE_STRING) {
         result["text"] = element.text;
@@ -106,7 +152,9 @@ json key_events_json(const panel_session& session)
 {
     json events = json::array();
     for (const key_event_entry& entry : session.key_events()) {
+        const host_catalogue::key_event* known = host_catalogue::key_event_by_number(entry.event);
         events.push_back({{"event", entry.event},
+                          {"name", known != nullptr ? json(known->name) : json(nullptr)},
                           {"value", entry.value},
                           {"gauge", entry.gauge},
                           {"cause", entry.cause},
@@ -143,8 +191,11 @@ json click_json(const click_entry& click)
 {
     const standin::mouse_hit& hit = click.result.hit;
     json events = json::array();
+    json event_names = json::array();
     for (const standin::key_event_record& record : click.result.key_events) {
         events.push_back({{"event", record.key_event}, {"value", record.value}});
+        const host_catalogue::key_event* known = host_catalogue::key_event_by_number(record.key_event);
+        event_names.push_back(known != nullptr ? json(known->name) : json(nullptr));
     }
     json area = nullptr;
     if (hit.area != nullptr) {
@@ -161,7 +212,8 @@ json click_json(const click_entry& click)
             {"tooltip", hit.tooltip.empty() ? json(nullptr) : json(hit.tooltip)},
             {"handler_called", hit.area != nullptr && hit.area->action.handler != nullptr},
             {"handler_result", click.result.handler_result},
-            {"key_events", events}};
+            {"key_events", events},
+            {"key_event_names", event_names}};
 }
 
 json sound_json()

@@ -13,6 +13,9 @@
 namespace bench {
 
 nlohmann::json value_json(double value);
+// {"token": 65, "name": "vertical_speed", "unit": "ft/min", "value": 1500}; name and unit null for a token the
+// catalogue lacks.
+nlohmann::json input_json(int32_t token, double value);
 nlohmann::json element_json(const standin::element_state& element, size_t index);
 nlohmann::json mouse_areas_json(const standin::gauge_instance& gauge);
 nlohmann::json gauge_json(const session_gauge& gauge);

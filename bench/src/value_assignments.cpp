@@ -1,6 +1,7 @@
 #include "value_assignments.h"
 
 #include "bench_error.h"
+#include "host_catalogue.h"
 
 #include <cerrno>
 #include <charconv>
@@ -39,7 +40,16 @@ variable_assignment parse_variable_assignment(std::string_view text)
     variable_assignment assignment;
     auto [end, error] = std::from_chars(parts->key.data(), parts->key.data() + parts->key.size(), assignment.token);
     if (error != std::errc() || end != parts->key.data() + parts->key.size() || assignment.token == 0) {
-        throw bench_error(expected);
+        const host_catalogue::host_variable* named = host_catalogue::variable_by_name(parts->key);
+        if (named == nullptr) {
+            std::vector<std::string> names;
+            for (const host_catalogue::host_variable& variable : host_catalogue::host_variables()) {
+                names.push_back(variable.name);
+            }
+            // A name the catalogue lacks reads as a malformed token, unless it is near a known name.
+            throw bench_error(expected + host_catalogue::did_you_mean(parts->key, names));
+        }
+        assignment.token = named->token;
     }
     // strtod rather than from_chars: it reads "nan" and "inf" on every platform.
     char* number_end = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Values given on the command line: "--set 65=1500" (a host variable by
-// token) and "--named collextive=1" (a named variable, written as another
-// party would).
+// Values given on the command line: "--set vertical_speed=1500" or
+// "--set 65=1500" (a host variable by catalogue name or token) and
+// "--named collextive=1" (a named variable, written as another party would).
 
 #include <cstdint>
 #include <string>

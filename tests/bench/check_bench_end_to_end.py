@@ -249,6 +249,132 @@ class refusals(unittest.TestCase):
         self.refused("render", "ZEL2_VSI", "--set", "65=fast", message="--set 65=fast: expected TOKEN=VALUE")
 
 
+CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "catalogue", "host_catalogue.json")
+
+
+def catalogue():
+    with open(CATALOGUE) as data:
+        return json.load(data)
+
+
+class names(unittest.TestCase):
+    def test_a_name_and_its_token_drive_the_needle_alike_and_the_json_names_them(self):
+        by_name = bench_json("render", "ZEL2_VSI", "--set", "vertical_speed=1905", "--no-pictures")
+        by_token = bench_json("render", "ZEL2_VSI", "--set", "65=1905", "--no-pictures")
+        self.assertEqual(by_name["gauges"], by_token["gauges"])
+        self.assertEqual(by_name["inputs"], [{"token": 65, "name": "vertical_speed", "unit": "ft/min", "value": 1905}])
+        self.assertEqual(by_name["gauges"][0]["elements"][1]["values"], [single(1905 * 0.7874)])
+        altimeter = bench_json("render", "ZEL2_Altimeter", "--set", "altitude=12345", "--no-pictures")
+        needle = altimeter["gauges"][0]["elements"][5]
+        self.assertEqual(needle["sources"], [{"source": "value", "token": 74, "name": "altitude", "unit": "ft",
+                                              "value": 12345}])
+        self.assertEqual(needle["value_names"], ["value"])
+
+    def test_key_events_carry_their_names(self):
+        report = bench_json("click", "ZEL2_RMI", 282, 266)
+        self.assertEqual(report["click"]["key_event_names"], ["selected_course_increase"])
+        self.assertEqual(report["key_events"][0]["name"], "selected_course_increase")
+
+    def refused(self, *arguments, message):
+        _, err, status = bench(*arguments, "--gauges", GAUGES, expect=None)
+        self.assertEqual(status, 1, err)
+        self.assertIn(message, err)
+        self.assertEqual(len(err.strip().splitlines()), 1, "one line: " + err)
+
+    def test_a_value_no_gauge_reads_is_refused_unless_allowed(self):
+        self.refused("render", "ZEL2_VSI", "--set", "99999=1", "--no-pictures",
+                     message="--set 99999=1: no gauge of this panel reads token 99999")
+        self.refused("render", "ZEL2_VSI", "--set", "heading=90", "--no-pictures",
+                     message="--set heading=90: no gauge of this panel reads heading (84, deg), which ZEL2_RMI reads; "
+                             "these gauges read vertical_speed (65, ft/min)")
+        out, err, _ = bench("render", "ZEL2_VSI", "--set", "99999=1", "--allow-unknown", "--no-pictures",
+                            "--gauges", GAUGES)
+        self.assertIn("going on (--allow-unknown): --set 99999=1", err)
+        self.assertIn("ZEL2_VSI", out)
+
+    def test_a_misspelt_name_is_refused_with_the_nearest_one(self):
+        self.refused("render", "ZEL2_Collective", "--named", "collective=1", "--no-pictures",
+                     message='--named collective=1: no gauge of this panel has registered the named variable '
+                             '"collective" (did you mean collextive?)')
+        self.refused("render", "ZEL2_VSI", "--set", "vertical_sped=1", message="(did you mean vertical_speed?)")
+
+    def test_a_scenario_past_its_end_or_a_gauge_off_its_window_is_refused(self):
+        late = write("late.json", json.dumps({"duration": 1, "keyframes": [
+            {"time": 0, "values": {"vertical_speed": 0}}, {"time": 2, "values": {"vertical_speed": 3000}}]}))
+        one = write("one.cfg", "[Window00]\nsize=300,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\n")
+        self.refused("run", "--panel", one, "--scenario", late, "--out", "late-report", "--quiet",
+                     message="late.json: /keyframes/1/time: 2.0 s is after the scenario's end (duration 1.0 s)")
+        self.assertFalse(os.path.exists(os.path.join(WORK, "late-report")))
+        off = write("off.cfg", "[Window00]\nsize=300,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 400, 0\n")
+        self.refused("render", off, "--no-pictures", message="Window00: ZEL2_VSI is placed at (400, 0) with size "
+                                                            "248 x 248, wholly outside its window of 300 x 300")
+        unread = write("unread.json", json.dumps({"keyframes": [{"time": 0, "values": {"heading": 10}}]}))
+        self.refused("run", "--panel", one, "--scenario", unread, "--out", "unread-report", "--quiet",
+                     message="unread.json: /keyframes/0/values/heading: no gauge of this panel reads heading (84, deg)")
+        bench("run", "--panel", one, "--scenario", unread, "--out", "unread-report", "--quiet", "--allow-unknown",
+              "--gauges", GAUGES)
+        with open(os.path.join(WORK, "unread-report", "report.json")) as data:
+            inputs = json.load(data)["inputs"]
+        self.assertEqual([(i["token"], i["name"], i["unit"]) for i in inputs], [(84, "heading", "deg")])
+
+
+class inspect(unittest.TestCase):
+    def test_every_module_declares_what_the_catalogue_says_it_reads(self):
+        known = catalogue()
+        readers = {}
+        for variable in known["host_variables"]:
+            for who in variable["read_by"]:
+                readers.setdefault(who["gauge"], set()).add((variable["token"], who.get("element", -1), who["source"]))
+        registered = {g: {n["name"] for n in known["named_variables"] if g in n["registered_by"]}
+                      for n in known["named_variables"] for g in n["registered_by"]}
+        names = {v["token"]: v["name"] for v in known["host_variables"]}
+        for module in sorted(os.listdir(GAUGES)):
+            if not module.endswith(".gau"):
+                continue
+            name = module[:-4]
+            with self.subTest(module=name):
+                out, _, _ = bench("inspect", name, "--json", "--gauges", GAUGES)
+                declared = json.loads(out)
+                self.assertEqual(declared["gauge"], name)
+                found = {(v["token"], -1, "variable list") for v in declared["variable_list"]}
+                for element in declared["elements"]:
+                    for source in element["sources"]:
+                        if source["token"]:
+                            found.add((source["token"], element["index"], source["source"]))
+                            self.assertEqual(source["name"], names[source["token"]])
+                self.assertEqual(found, readers.get(name, set()))
+                self.assertEqual({n["name"] for n in declared["named_variables"]}, registered.get(name, set()))
+                root = declared["elements"][0]["bitmaps"][0]
+                self.assertEqual(declared["size"], root["size"])
+                self.assertTrue(declared["bitmaps"])
+                text, _, _ = bench("inspect", name, "--gauges", GAUGES)
+                self.assertIn("elements, in draw order:", text)
+
+    def test_inspect_shows_the_rmi_as_it_is_declared(self):
+        out, _, _ = bench("inspect", "ZEL2_RMI", "--json", "--gauges", GAUGES)
+        rmi = json.loads(out)
+        self.assertEqual(rmi["size"], [303, 296])
+        self.assertEqual([v["name"] for v in rmi["variable_list"]],
+                         ["heading", "selected_course", "distance", "selected_heading"])
+        bar = rmi["elements"][5]
+        self.assertEqual((bar["kind"], bar["position"], bar["pivot"], bar["draw_flags"]),
+                         ("sprite", [0, 0], [157, 165], "0x4083"))
+        self.assertEqual([(b["id"], b["role"], b["size"]) for b in bar["bitmaps"]],
+                         [("0x100", "texture", [205, 205]), ("0x101", "mask", [303, 296])])
+        self.assertEqual(rmi["elements"][1]["calibration"], [{"value": 0.0, "pixel": [264, 166]},
+                                                             {"value": 180.0, "pixel": [55, 166]}])
+        areas = rmi["mouse"]["areas"]
+        self.assertEqual([(a["box"], a["cursor_name"]) for a in areas],
+                         [([236, 242, 24, 49], "down arrow"), ([268, 242, 28, 48], "up arrow"),
+                          ([0, 240, 22, 53], "down arrow"), ([30, 239, 28, 55], "up arrow")])
+        self.assertEqual(len({a["handler"] for a in areas}), 4, "four handlers")
+        self.assertEqual(rmi["mouse"]["tooltip"], "Autopilot Heading Selector")
+        if LAUNCHER:
+            self.assertEqual(rmi["version"]["strings"]["OriginalFilename"], "ZEL2_RMI.gau")
+            self.assertEqual(rmi["version"]["file_version"], "1.0.0.0")
+            self.assertEqual(rmi["bitmaps"][0], {"id": "0x100", "size": [205, 205], "depth": 8})
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)

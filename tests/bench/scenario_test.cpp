@@ -317,3 +317,49 @@ TEST_F(default_scenario, shows_the_collective_grip_and_clicks_it_away_and_clicks
 }
 
 }  // namespace
+
+namespace {
+
+TEST(scenario_names, keyframes_take_catalogue_names_and_tokens_alike)
+{
+    scenario flight = bench::parse_scenario(R"({
+        "keyframes": [
+            {"time": 0, "values": {"vertical_speed": 0, "74": 1000}},
+            {"time": 10, "values": {"65": 2000, "altitude": 3000}}
+        ]})",
+                                            "s.json");
+    std::map<int32_t, double> halfway = flight.values_at(5);
+    EXPECT_EQ(halfway.at(65), 1000);
+    EXPECT_EQ(halfway.at(74), 2000);
+    EXPECT_EQ(flight.tracks.size(), 2u);
+    EXPECT_EQ(flight.token_where.at(65), "s.json: /keyframes/0/values/vertical_speed");
+    EXPECT_EQ(flight.token_where.at(74), "s.json: /keyframes/0/values/74");
+}
+
+TEST(scenario_names, a_name_near_a_known_one_is_refused_with_the_suggestion)
+{
+    try {
+        bench::parse_scenario(R"({"keyframes": [{"time": 0, "values": {"vertical_sped": 1}}]})", "s.json");
+        FAIL() << "accepted";
+    } catch (const bench::bench_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "s.json: /keyframes/0/values/vertical_sped: expected a host variable token (a whole number other "
+                  "than 0) as the key, got \"vertical_sped\" (did you mean vertical_speed?)");
+    }
+}
+
+TEST(scenario_names, entries_after_the_given_duration_are_listed_with_their_paths)
+{
+    scenario flight = bench::parse_scenario(R"({"duration": 10,
+        "keyframes": [{"time": 0, "values": {}}, {"time": 10, "values": {}}, {"time": 12.5, "values": {}}],
+        "named": [{"time": 11, "name": "collextive", "value": 1}],
+        "clicks": [{"time": 10, "gauge": "ZEL2_VSI", "x": 1, "y": 1}]})",
+                                            "s.json");
+    EXPECT_EQ(flight.late_entries,
+              (std::vector<std::string>{"s.json: /keyframes/2/time: 12.5 s is after the scenario's end (duration 10.0 s)",
+                                        "s.json: /named/0/time: 11.0 s is after the scenario's end (duration 10.0 s)"}));
+    scenario open_ended = bench::parse_scenario(R"({"keyframes": [{"time": 30, "values": {}}]})", "s.json");
+    EXPECT_TRUE(open_ended.late_entries.empty()) << "without a duration the latest entry sets the end";
+}
+
+}  // namespace

@@ -76,3 +76,26 @@ INSTANTIATE_TEST_SUITE_P(texts, bad_named,
                                            "collextive=1.5", "collextive="));
 
 }  // namespace
+
+namespace {
+
+TEST(variable_assignment_names, a_catalogue_name_stands_for_its_token)
+{
+    EXPECT_EQ(bench::parse_variable_assignment("vertical_speed=1905").token, 65);
+    EXPECT_EQ(bench::parse_variable_assignment("gear_handle_position=16383").token, 331);
+    EXPECT_EQ(bench::parse_variable_assignment("heading=90").value, 90);
+}
+
+TEST(variable_assignment_names, a_near_miss_is_refused_with_the_nearest_name)
+{
+    try {
+        bench::parse_variable_assignment("vertical_sped=1905");
+        FAIL() << "accepted";
+    } catch (const bench::bench_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "--set vertical_sped=1905: expected TOKEN=VALUE, a host variable token (a whole number other than 0) "
+                  "and a number, as in 65=1500 (did you mean vertical_speed?)");
+    }
+}
+
+}  // namespace
