@@ -1,7 +1,8 @@
 #!/bin/sh
 # The main job: installs what is missing, builds every module and leaves the
 # fourteen .gau files in dist/gauges/ and the bench in dist/bench/, then
-# flies the bench's default scenario and leaves its report in out/report/.
+# flies the bench's default scenario and leaves its report in out/report/,
+# and packs the release into dist/release/ (scripts/release.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
@@ -14,4 +15,6 @@ echo "modules in dist/gauges/:"
 ls dist/gauges
 echo "flying the default scenario: dist/bench/gauge-bench run"
 dist/bench/gauge-bench run
+echo "the release: scripts/release.sh"
+scripts/release.sh --allow-dirty
 echo "open out/report/index.html in a browser"

@@ -12,8 +12,8 @@ for preset in native native-sanitize win32; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
-echo "== validate: every module of dist/gauges under Wine"
-build/win32/run-under-wine dist/bench/gauge-bench.exe validate --junit build/win32/validate-junit.xml dist/gauges/*.gau
+echo "== release: two runs give the same bytes; every module validated from the bundle under Wine"
+tests/release/check_release.sh --junit build/win32/validate-junit.xml
 echo "== fuzz: every module for 10 s"
 scripts/fuzz-modules.sh 10
 echo "== all tests passed"

@@ -9,7 +9,16 @@
 #    very picture the bundle carries, and draws its built-in panel the same;
 # 4. INSTALL.txt gives each module the versions its version resource holds.
 # Run from scripts/test.sh after the win32 tree is built; the trees are reused.
+#
+# usage: tests/release/check_release.sh [--junit FILE]   (the validator's report)
 set -eu
+junit=""
+if [ $# -eq 2 ] && [ "$1" = --junit ]; then
+    junit="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+elif [ $# -ne 0 ]; then
+    echo "usage: tests/release/check_release.sh [--junit FILE]" >&2
+    exit 2
+fi
 cd "$(dirname "$0")/../.."
 scratch=build/release-check
 version="$(cat release/VERSION)"
@@ -73,7 +82,7 @@ for program in gauge-bench.exe GaugeSound.dll; do
 done
 
 echo "-- validating every module from the bundle with the bundled bench"
-(cd "$bundle" && "$launcher" "$bench/gauge-bench.exe" validate '*.gau') >"$scratch/validate.log" 2>&1 || { cat "$scratch/validate.log"; fail "a bundled module fails validation"; }
+(cd "$bundle" && "$launcher" "$bench/gauge-bench.exe" validate ${junit:+--junit "$junit"} '*.gau') >"$scratch/validate.log" 2>&1 || { cat "$scratch/validate.log"; fail "a bundled module fails validation"; }
 tail -n 1 "$scratch/validate.log"
 
 echo "-- drawing panel.cfg.sample as INSTALL.txt says"
