@@ -5,7 +5,7 @@
 # (scripts/fetch-sources.sh). Safe to run again: it installs only what is missing.
 set -eu
 
-packages="cmake ninja-build g++ python3 file
+packages="cmake ninja-build g++ python3 file git binutils
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
 libgtest-dev libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev
 libimagequant-dev pkgconf libstb-dev nlohmann-json3-dev libcli11-dev fonts-liberation fonts-dejavu-core
