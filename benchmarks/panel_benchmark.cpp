@@ -9,12 +9,21 @@
 //
 //   build/<tree>/benchmarks/panel_benchmark [--rounds N] [--seconds S] [--only panel,kept,host,kernel,gauge]
 //
-// What limits the renderer's figure: a frame must write every pixel of
-// every picture, and nearly all of them come from the faces, which the root
-// pass copies at about the speed of the roof's copy; the turned bitmaps
-// come next, sampled bilinearly over each row's part of their footprint
-// (and only over the ring of a card that turns about its middle), and the
-// heading card's turned layers are the largest share of those.
+// What limits the renderer's figure with every layer recomposed: a frame
+// must write every pixel of every picture, nearly all of them the faces'
+// own, so the root pass alone is a copy of the frame's bytes (one copy a
+// framed row: about 0.8 of a whole-picture memcpy on its own, and some 40 %
+// of a panel frame, where the turned bitmaps' reads compete for the caches).
+// The rest is the turned and shifted bitmaps, some 66,000 pixels a frame at
+// about 3 ns each with AVX2 (the heading card's two turned cards are more
+// than half of them), and the setup of each row and each row's last few
+// pixels, which on needles of 20 to 100 pixels a row is a sixth of that.
+// Tried and measured slower: clearing a face's undrawn ends apart instead
+// of copying whole rows, streaming stores for the root pass (the later
+// layers then read the frame back from memory); tried without gain: AVX2
+// masked stores for a row's last pixels (as many instructions as the SSE2
+// code they replace).
+
 #include "benchmark_modules.h"
 #include "benchmark_panel.h"
 #include "composition.h"
