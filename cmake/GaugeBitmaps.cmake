@@ -32,6 +32,10 @@ if(CMAKE_CROSSCOMPILING)
         BUILD_COMMAND ${CMAKE_COMMAND} --build ${GAUGE_ART_NATIVE_DIR} --target gauge_art_inputs
         BUILD_ALWAYS ON
         INSTALL_COMMAND ""
+        # The nested tree's own output is kept in its log files and shown only when it fails.
+        LOG_CONFIGURE ON
+        LOG_BUILD ON
+        LOG_OUTPUT_ON_FAILURE ON
         BUILD_BYPRODUCTS ${GAUGE_ART_PROGRAM} ${GAUGE_ART_INPUTS_STAMP})
 endif()
 

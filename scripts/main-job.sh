@@ -7,10 +7,8 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 jobs="$(nproc)"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs"
+scripts/build-quietly.sh native "$jobs"
+scripts/build-quietly.sh win32 "$jobs"
 echo "modules in dist/gauges/:"
 ls dist/gauges
 echo "flying the default scenario: dist/bench/gauge-bench run"

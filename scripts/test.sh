@@ -6,9 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 jobs="$(nproc)"
 for preset in native native-sanitize win32; do
-    echo "== $preset: configure and build"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
+    scripts/build-quietly.sh "$preset" "$jobs"
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done

@@ -133,7 +133,10 @@ void value_report::add_to(findings& found) const
         if (seen.more_inputs != 0) {
             inputs += "; and " + std::to_string(seen.more_inputs) + " more";
         }
-        found.note(seen.element + " handed the host " + values + " (" + inputs + ")");
+        // A note on a passing check, not a fault: the gauges hand values on
+        // unlimited by design, and the host decides where such a value goes.
+        found.note("as expected: " + seen.element + " hands its inputs on unlimited, so it gave the host " + values +
+                   " (" + inputs + "); placing such values is the host's task, and nothing faulted");
     }
 }
 

@@ -165,7 +165,7 @@ json report_json(const prepared_target& prepared)
 
 void print_gauge(std::ostream& out, const session_gauge& gauge)
 {
-    out << gauge.name << " (" << gauge.module->file().string() << "), " << gauge.native_width << " x "
+    out << gauge.name << " (" << shown_path(gauge.module->file()) << "), " << gauge.native_width << " x "
         << gauge.native_height << " gauge pixels\n";
     const auto& elements = gauge.instance->elements();
     for (size_t i = 0; i < elements.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include "bench_error.h"
 #include "commands.h"
+#include "program_paths.h"
 #include "host_error.h"
 
 #if defined(GAUGE_BENCH_HAS_VALIDATOR)
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
                                "module name (ZEL2_VSI), module file (.gau) or panel layout (.cfg); "
                                "default: the built-in panel");
     add_target_options(*render_command, render, "folder for the pictures (default: out/render)");
-    render_command->add_flag("!--no-pictures", render.pictures, "write no pictures");
+    render_command->add_flag_callback("--no-pictures", [&render] { render.pictures = false; }, "write no pictures");
 
     bench::click_options click;
     CLI::App* click_command = app.add_subcommand(
@@ -146,13 +147,13 @@ int main(int argc, char** argv)
             return bench::inspect_command(inspect);
         }
     } catch (const bench::bench_error& error) {
-        std::fprintf(stderr, "gauge-bench: %s\n", error.what());
+        std::fprintf(stderr, "gauge-bench: %s\n", bench::with_paths_shown(error.what()).c_str());
         return 1;
     } catch (const standin::host_error& error) {
-        std::fprintf(stderr, "gauge-bench: %s\n", error.what());
+        std::fprintf(stderr, "gauge-bench: %s\n", bench::with_paths_shown(error.what()).c_str());
         return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "gauge-bench: %s\n", error.what());
+        std::fprintf(stderr, "gauge-bench: %s\n", bench::with_paths_shown(error.what()).c_str());
         return 1;
     }
     return 0;

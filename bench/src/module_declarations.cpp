@@ -7,6 +7,7 @@
 #include "host_error.h"
 #include "panel_host.h"
 #include "panel_session.h"
+#include "program_paths.h"
 #include "pe_image.h"
 #include "record_walk.h"
 #include "session_json.h"
@@ -334,7 +335,7 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
     std::map<uint32_t, bitmap_resource> bitmaps = bitmap_resources(file, native_bitmap_folder, image);
 
     json result;
-    result["module"] = file.generic_string();
+    result["module"] = with_paths_shown(file.generic_string());
     result["gauge"] = module.gauge_name();
     result["size_mm"] = {header.size_x_mm, header.size_y_mm};
     auto root = chain.empty() ? bitmaps.end() : bitmaps.find(static_cast<uint32_t>(chain.front()->bitmap_id));

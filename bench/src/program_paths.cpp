@@ -7,7 +7,9 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -31,6 +33,58 @@ std::filesystem::path program_folder()
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::current_path() : self.parent_path();
 #endif
+}
+
+namespace {
+
+bool under_wine()
+{
+#if defined(_WIN32)
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+#else
+    return false;
+#endif
+}
+
+bool is_drive_z_at(const std::string& text, size_t at)
+{
+    return at + 2 < text.size() && (text[at] == 'Z' || text[at] == 'z') && text[at + 1] == ':' &&
+           (text[at + 2] == '\\' || text[at + 2] == '/') && (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1])));
+}
+
+}  // namespace
+
+std::string with_paths_shown(const std::string& message)
+{
+    if (!under_wine()) {
+        return message;
+    }
+    std::string shown;
+    shown.reserve(message.size());
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (!is_drive_z_at(message, i)) {
+            shown += message[i];
+            continue;
+        }
+        // The path runs to the next blank, quote or comma; its separators become '/'.
+        i += 2;
+        for (; i < message.size() && std::string_view(" \t'\",;()").find(message[i]) == std::string_view::npos; ++i) {
+            shown += message[i] == '\\' ? '/' : message[i];
+        }
+        if (i < message.size()) {
+            shown += message[i];
+        }
+    }
+    return shown;
+}
+
+std::string shown_path(const std::filesystem::path& path)
+{
+    return with_paths_shown(path.string());
 }
 
 std::filesystem::path default_gauges_folder()

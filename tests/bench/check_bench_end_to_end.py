@@ -317,6 +317,16 @@ class names(unittest.TestCase):
             inputs = json.load(data)["inputs"]
         self.assertEqual([(i["token"], i["name"], i["unit"]) for i in inputs], [(84, "heading", "deg")])
 
+    def test_paths_show_as_the_user_would_write_them(self):
+        # The default gauges folder is found from the program's own place, which Wine gives as Z:\...
+        _, err, _ = bench("render", "ZEL2_Nothing", expect=1)
+        self.assertIn("ZEL2_Nothing.gau", err)
+        self.assertNotIn("Z:", err)
+        self.assertNotIn("\\", err)
+        out, _, _ = bench("inspect", "ZEL2_VSI", "--json")
+        module = json.loads(out)["module"]
+        self.assertTrue(module.startswith("/") and module.endswith("/gauges/ZEL2_VSI.gau"), module)
+
 
 class inspect(unittest.TestCase):
     def test_every_module_declares_what_the_catalogue_says_it_reads(self):
