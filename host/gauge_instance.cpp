@@ -1,5 +1,6 @@
 #include "gauge_instance.h"
 
+#include "callback_site.h"
 #include "host_error.h"
 #include "panel_host.h"
 
@@ -26,9 +27,13 @@ void refresh(MODULE_VAR& variable)
     }
 }
 
-double call(element_value_callback callback, ELEMENT_HEADER* element, const MODULE_VAR& source)
+double call(element_value_callback callback, ELEMENT_HEADER* element, const MODULE_VAR& source, const char* name)
 {
-    return callback != nullptr ? callback(element) : source.value;
+    if (callback == nullptr) {
+        return source.value;
+    }
+    current_callback_site.callback = name;
+    return callback(element);
 }
 
 }  // namespace
@@ -112,6 +117,7 @@ gauge_instance::gauge_instance(gauge_module& module) : module_(module), chain_(e
 void gauge_instance::service(int32_t service_id)
 {
     active_module_scope scope(&module_);
+    callback_site_scope site({.callback = "service callback", .service = service_id});
     GAUGEHDR& gauge = header();
     gauge.service_callback(&gauge, service_id, 0);
 }
@@ -122,6 +128,7 @@ void gauge_instance::draw()
     active_module_scope scope(&module_);
     elements_.clear();
     for (ELEMENT_HEADER* element : chain_) {
+        callback_site_scope site({.element = static_cast<int32_t>(elements_.size())});
         elements_.push_back(run_element_callbacks(element, text_buffers_[element], text_buffer_size, text_guard_size));
     }
 }
@@ -129,6 +136,8 @@ void gauge_instance::draw()
 element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& text_buffer, uint32_t text_buffer_size,
                                     size_t guard_size)
 {
+    // The callbacks below name themselves; whatever was named before comes back after.
+    callback_site_scope site(current_callback_site);
     element_state state;
     state.element = element;
     state.kind = element->kind;
@@ -139,12 +148,12 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
     switch (element->kind) {
     case ELEMENT_TYPE_NEEDLE: {
         auto* needle = reinterpret_cast<ELEMENT_NEEDLE*>(element);
-        state.values = {call(needle->callback, element, needle->source)};
+        state.values = {call(needle->callback, element, needle->source, "needle callback")};
         break;
     }
     case ELEMENT_TYPE_ICON: {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
-        state.values = {call(icon->callback, element, icon->source)};
+        state.values = {call(icon->callback, element, icon->source, "icon callback")};
         break;
     }
     case ELEMENT_TYPE_STRING: {
@@ -153,6 +162,7 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
         text_buffer[0] = '\0';
         text->text_buffer = text_buffer.data();
         text->text_buffer_size = text_buffer_size;
+        current_callback_site.callback = "string formatter";
         state.values = {text->formatter != nullptr ? text->formatter(element) : 0.0};
         const auto guard_begin = text_buffer.begin() + text_buffer_size;
         const auto last_damaged = std::find_if(text_buffer.rbegin(), std::make_reverse_iterator(guard_begin),
@@ -165,16 +175,16 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
     }
     case ELEMENT_TYPE_MOVING_IMAGE: {
         auto* strip = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(element);
-        double x = call(strip->callback_x, element, strip->source_x);
-        double y = call(strip->callback_y, element, strip->source_y);
+        double x = call(strip->callback_x, element, strip->source_x, "moving image x callback");
+        double y = call(strip->callback_y, element, strip->source_y, "moving image y callback");
         state.values = {x, y};
         break;
     }
     case ELEMENT_TYPE_SPRITE: {
         auto* sprite = reinterpret_cast<ELEMENT_SPRITE*>(element);
-        double x = call(sprite->callback_x, element, sprite->source_x);
-        double y = call(sprite->callback_y, element, sprite->source_y);
-        double rotation = call(sprite->callback_rotation, element, sprite->source_rotation);
+        double x = call(sprite->callback_x, element, sprite->source_x, "sprite x callback");
+        double y = call(sprite->callback_y, element, sprite->source_y, "sprite y callback");
+        double rotation = call(sprite->callback_rotation, element, sprite->source_rotation, "sprite rotation callback");
         state.values = {x, y, rotation};
         break;
     }
@@ -223,6 +233,7 @@ click_result gauge_instance::click(int32_t x, int32_t y)
     PIXPOINT position{x, y};
     {
         active_module_scope scope(&module_);
+        callback_site_scope site({.callback = "mouse handler", .area = result.hit.area_index + 1});
         result.handler_result = result.hit.area->action.handler(&position, MOUSE_LEFT_SINGLE);
     }
     const auto& log = panel_host::get().key_events();

@@ -4,6 +4,7 @@
 
 #include "bench_error.h"
 #include "commands.h"
+#include "fault_handler.h"
 #include "program_paths.h"
 #include "host_error.h"
 
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) {
         return validate(argc - 1, argv + 1);
     }
+
+    // Everything below may load modules; the validator has workers of its own for that.
+    bench::install_fault_handler();
 
     CLI::App app{"gauge-bench: flies, draws and clicks the gauge modules on the stand-in host"};
     app.require_subcommand(1);

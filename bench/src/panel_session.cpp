@@ -1,6 +1,7 @@
 #include "panel_session.h"
 
 #include "bench_error.h"
+#include "fault_handler.h"
 #include "host_error.h"
 #include "input_limits.h"
 #include "panel_host.h"
@@ -90,6 +91,7 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             auto& module = modules_[std::filesystem::absolute(file).lexically_normal()];
             try {
                 if (!module) {
+                    module_call call(file.string(), placement.gauge_name, "loading");
                     module = std::make_unique<standin::gauge_module>(file);
                 }
             } catch (const standin::host_error& error) {
@@ -106,6 +108,9 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             gauge.name = repeat == 1 ? gauge_name : gauge_name + "#" + std::to_string(repeat);
             gauge.window = w;
             gauge.module = module.get();
+            gauge.module_file = file.string();
+            // The host reads the module's records and bitmaps, wherever their pointers lead.
+            module_call call(gauge.module_file, gauge.name, "reading its records and bitmaps");
             try {
                 gauge.instance = std::make_unique<standin::gauge_instance>(*module);
                 gauge.bitmaps = render::module_bitmaps(
@@ -139,6 +144,11 @@ panel_session::~panel_session()
             // Tearing down after an earlier error: that error is the one reported.
         }
     }
+    gauges_.clear();
+    for (auto& [file, module] : modules_) {
+        module_call call(file.string(), "", "unloading");
+        module.reset();
+    }
 }
 
 session_gauge& panel_session::gauge(const std::string& name, const std::string& where)
@@ -160,8 +170,14 @@ void panel_session::start()
 {
     for (session_gauge& gauge : gauges_) {
         size_t log_start = host().key_events().size();
-        gauge.instance->install();
-        gauge.instance->initialize();
+        {
+            module_call call(gauge.module_file, gauge.name, "install");
+            gauge.instance->install();
+        }
+        {
+            module_call call(gauge.module_file, gauge.name, "initialise");
+            gauge.instance->initialize();
+        }
         note_key_events(log_start, gauge.name, "install and initialise");
         note_named_changes("gauge " + gauge.name);
     }
@@ -176,7 +192,10 @@ void panel_session::stop()
     started_ = false;
     for (session_gauge& gauge : gauges_) {
         size_t log_start = host().key_events().size();
-        gauge.instance->kill();
+        {
+            module_call call(gauge.module_file, gauge.name, "kill");
+            gauge.instance->kill();
+        }
         note_key_events(log_start, gauge.name, "kill");
         note_named_changes("gauge " + gauge.name);
     }
@@ -199,7 +218,11 @@ bool panel_session::write_named(const std::string& name, uint32_t value, const s
 click_entry panel_session::click(session_gauge& gauge, int32_t x, int32_t y)
 {
     size_t log_start = host().key_events().size();
-    click_entry entry{.frame = frame_, .gauge = gauge.name, .x = x, .y = y, .result = gauge.instance->click(x, y)};
+    click_entry entry{.frame = frame_, .gauge = gauge.name, .x = x, .y = y};
+    {
+        module_call call(gauge.module_file, gauge.name, "click");
+        entry.result = gauge.instance->click(x, y);
+    }
     std::string cause = entry.result.hit.area != nullptr
                             ? "click on area " + std::to_string(entry.result.hit.area_index + 1)
                             : "click outside every area";
@@ -213,12 +236,18 @@ void panel_session::cycle()
 {
     for (session_gauge& gauge : gauges_) {
         size_t log_start = host().key_events().size();
-        gauge.instance->update();
+        {
+            module_call call(gauge.module_file, gauge.name, "update");
+            gauge.instance->update();
+        }
         note_key_events(log_start, gauge.name, "update");
     }
     for (session_gauge& gauge : gauges_) {
         size_t log_start = host().key_events().size();
-        gauge.instance->draw();
+        {
+            module_call call(gauge.module_file, gauge.name, "draw");
+            gauge.instance->draw();
+        }
         note_key_events(log_start, gauge.name, "draw");
         note_named_changes("gauge " + gauge.name);
     }
@@ -227,6 +256,8 @@ void panel_session::cycle()
 
 render::picture panel_session::draw_picture(const session_gauge& gauge) const
 {
+    // The renderer reads the element records where the module keeps them.
+    module_call call(gauge.module_file, gauge.name, "drawing its picture");
     return render::draw_gauge(*gauge.instance, *gauge.bitmaps);
 }
 

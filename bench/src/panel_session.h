@@ -35,6 +35,7 @@ struct session_gauge {
     int width = 0, height = 0;  // size in the window
     int native_width = 0, native_height = 0;  // the root bitmap's size: gauge pixels
     standin::gauge_module* module = nullptr;
+    std::string module_file;  // the module's file, as messages name it
     std::unique_ptr<standin::gauge_instance> instance;
     std::unique_ptr<render::bitmap_set> bitmaps;
 };

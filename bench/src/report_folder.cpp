@@ -41,6 +41,7 @@ report_folder::report_folder(const fs::path& final_path, bool force) : shown_(fi
                           error.message() + ")");
     }
     lock_.emplace(final_);
+    remove_stale_folders();
     check_final_place(false);
     building_ = unused_sibling(final_, ".part");
     if (!fs::create_directory(building_, error) || error) {
@@ -55,6 +56,24 @@ report_folder::~report_folder()
         // Made by this run under a name of its own: nobody else's files.
         std::error_code ignored;
         fs::remove_all(building_, ignored);
+    }
+}
+
+// A run that was killed, or stopped by a faulting module, leaves its
+// "<out>.part-..." (or "<out>.old-...") behind. With the lock held no other
+// run is writing to this place, so those that carry the bench's marker are
+// leftovers of its own and go.
+void report_folder::remove_stale_folders() const
+{
+    std::error_code error;
+    const std::string name = final_.filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(final_.parent_path(), error)) {
+        const std::string sibling = entry.path().filename().string();
+        bool ours = sibling.starts_with(name + ".part-") || sibling.starts_with(name + ".old-");
+        if (ours && inspect_output_folder(entry.path()) == output_folder_state::bench_made) {
+            std::error_code ignored;
+            fs::remove_all(entry.path(), ignored);
+        }
     }
 }
 

@@ -34,6 +34,7 @@ public:
 
 private:
     void check_final_place(bool at_completion) const;
+    void remove_stale_folders() const;
 
     std::filesystem::path final_;
     std::string shown_;  // the place as the user gave it, for messages

@@ -285,6 +285,50 @@ class work_limits(hostile_case):
                              "or raise the budget with --max-megabytes")
 
 
+class faulting_modules(hostile_case):
+    """A module that faults ends the bench at once with one line naming it, its gauge and its callback."""
+
+    def fixture(self, name):
+        return os.path.join(FIXTURES, name + ".gau")
+
+    def test_each_fault_names_the_module_the_gauge_and_the_callback(self):
+        faulting = self.fixture("broken_faulting_callbacks")
+        cases = [
+            (["render", self.fixture("broken_fault_at_entry"), "--out", "pictures"],
+             "broken_fault_at_entry.gau, gauge not yet created: its entry point faulted while loading the module ("),
+            (["render", faulting, "--set", "2=13", "--out", "pictures"],
+             "broken_faulting_callbacks.gau, gauge broken_faulting_callbacks: the needle callback of element 1 "
+             "faulted during draw ("),
+            (["render", faulting, "--set", "1=7", "--json"],
+             "broken_faulting_callbacks.gau, gauge broken_faulting_callbacks: the service callback for service 6 "
+             "(update) faulted during update ("),
+            (["click", faulting, "1", "1", "--out", "pictures"],
+             "broken_faulting_callbacks.gau, gauge broken_faulting_callbacks: the mouse handler of area 1 faulted "
+             "during click ("),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments[:2]):
+                err, took = self.refused(*arguments, message=message)
+                self.assertTrue(err.startswith("gauge-bench: module "), err)
+                self.assertIn("); the bench stopped", err)
+                self.assertNotIn("debugger", err)
+                self.assertLess(took, 30, "no debugger, no hang")
+
+    def test_a_run_stopped_by_a_fault_leaves_only_its_own_part_folder_which_the_next_run_removes(self):
+        write("faulty.cfg", "[Window00]\nsize=100,100\ngauge00=broken_faulting_callbacks!broken_faulting_callbacks, 0, 0\n")
+        write("faulty.json", json.dumps({"rate": 18, "duration": 1, "keyframes": [
+            {"time": 0, "values": {"2": 1}}, {"time": 0.5, "values": {"2": 1}}, {"time": 0.5, "values": {"2": 13}}]}))
+        before = snapshot()
+        _, err, status = bench("run", "--panel", "faulty.cfg", "--scenario", "faulty.json", "--out", "stopped",
+                               "--quiet", "--gauges", FIXTURES, expect=None)
+        self.assertEqual(status, 1, err)
+        self.assertIn("the needle callback of element 1 faulted during draw", err)
+        left = [path for path in outside(snapshot(), "stopped") if path not in before]
+        self.assertTrue(all(p.startswith("stopped.part-") or p == "stopped.gauge-bench-lock" for p in left), left)
+        self.run_report("stopped")
+        self.assertEqual(sorted(f for f in os.listdir(WORK) if f.startswith("stopped")), ["stopped"])
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_layout{"module_dot_dot", head + "gauge00=..!G, 0, 0\n",
                    "test.cfg:3: expected a module name (a file of the gauges folder, without folders or drive), got "
                    "'..'; --allow-module-paths lets a panel name module files by path"},
-        bad_layout{"nul_in_a_module_name", head + std::string("gauge00=ZEL\0X!G, 0, 0\n", 25),
+        bad_layout{"nul_in_a_module_name", head + std::string("gauge00=ZEL\0X!G, 0, 0\n", 22),
                    "test.cfg:3: expected text without control characters, got 'gauge00=ZEL\\x00X!G, 0, 0'"},
         bad_layout{"long_line_quoted_short", head + "gauge00=" + std::string(5000, 'M') + ", 0, 0\n",
                    "test.cfg:3: expected module!gauge before the first comma " + form + ", got '" +

@@ -1,0 +1,38 @@
+#pragma once
+
+// A module that faults inside the bench (an access violation in its entry
+// point or in a callback) ends the program at once with one line naming the
+// module, the gauge and the callback, and exit status 1: no debugger is
+// started and nothing waits. A vectored exception handler in the Windows
+// build (Wine's loader would otherwise swallow a fault in an entry point, and
+// an unhandled one starts Wine's debugger), signal handlers natively.
+
+#include <string>
+
+namespace bench {
+
+// Once, before the first module is loaded.
+void install_fault_handler();
+
+// What the bench is calling into; plain characters, for the handler to read.
+struct module_call_state {
+    bool active = false;
+    char module[512] = {};
+    char gauge[256] = {};
+    const char* phase = nullptr;
+};
+
+// While one lives, the bench is calling into `module` for `gauge` in the
+// given phase ("loading", "update", ...). The host names the callback itself.
+class module_call {
+public:
+    module_call(const std::string& module, const std::string& gauge, const char* phase);
+    ~module_call();
+    module_call(const module_call&) = delete;
+    module_call& operator=(const module_call&) = delete;
+
+private:
+    module_call_state previous_;
+};
+
+}  // namespace bench
