@@ -179,6 +179,18 @@ json layout_json(const panel_session& session)
             elements.push_back({{"kind", element["kind"]}, {"bitmap", element["bitmap"]}, {"sources", sources}});
         }
         description["elements"] = elements;
+        // The variable list is module state the page cannot see; the
+        // catalogue holds it for our modules (its test checks it against them).
+        json variable_list = json::array();
+        const std::string module_gauge = gauge.module->gauge_name();
+        for (const host_catalogue::host_variable& variable : host_catalogue::host_variables()) {
+            for (const host_catalogue::reader& who : variable.read_by) {
+                if (who.gauge == module_gauge && who.element < 0) {
+                    variable_list.push_back({{"token", variable.token}, {"name", variable.name}, {"unit", variable.unit}});
+                }
+            }
+        }
+        description["variable_list"] = variable_list;
         description["window"] = gauge.window;
         description["place"] = {gauge.x, gauge.y, gauge.width, gauge.height};
         gauges.push_back(description);
