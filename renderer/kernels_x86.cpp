@@ -206,6 +206,9 @@ __attribute__((target("avx2"))) void bilinear_over_row_avx2(uint32_t* to, int32_
         alignas(32) int32_t at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
         __m256i packed[2];
+        // Unrolled, so that the lane orders are constants and nothing is
+        // kept on the stack between the groups.
+#pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
             const __m256i top = load_pairs(base, at + 4 * group);
             const __m256i bottom = load_pairs(below, at + 4 * group);
