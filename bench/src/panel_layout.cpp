@@ -231,6 +231,10 @@ private:
 
     void check_module_name(std::string_view name, int line_number) const
     {
+        if (name.size() > max_name_bytes) {
+            fail(line_number, "expected a module name of at most " + std::to_string(max_name_bytes) + " bytes, got " +
+                                  quoted(name));
+        }
         if (!options_.allow_module_paths && !is_plain_module_name(name)) {
             fail(line_number, "expected a module name (a file of the gauges folder, without folders or drive), got " +
                                   quoted(name) + "; --allow-module-paths lets a panel name module files by path");
@@ -255,6 +259,10 @@ private:
                                   std::to_string(fields.size() - 1) + " numbers");
         }
         check_module_name(trim(names.substr(0, bang)), line_number);
+        if (trim(names.substr(bang + 1)).size() > max_name_bytes) {
+            fail(line_number, "expected a gauge name of at most " + std::to_string(max_name_bytes) + " bytes, got " +
+                                  quoted(trim(names.substr(bang + 1))));
+        }
         panel_gauge gauge{.module_name = std::string(trim(names.substr(0, bang))),
                           .gauge_name = std::string(trim(names.substr(bang + 1))),
                           .source = file_ + ":" + std::to_string(line_number)};
@@ -303,6 +311,7 @@ private:
     }
 
     static constexpr int max_gauges = 256;
+    static constexpr size_t max_name_bytes = 200;  // a file name holds 255
     static constexpr size_t max_windows = 64;
 
     std::string file_;

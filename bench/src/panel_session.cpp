@@ -4,6 +4,7 @@
 #include "fault_handler.h"
 #include "host_error.h"
 #include "input_limits.h"
+#include "message_text.h"
 #include "panel_host.h"
 #include "program_paths.h"
 
@@ -100,8 +101,8 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             }
             std::string gauge_name = module->gauge_name();
             if (!placement.gauge_name.empty() && placement.gauge_name != gauge_name) {
-                throw bench_error(placement.source + ": unknown gauge name '" + placement.gauge_name + "': " +
-                                  file.string() + " holds the gauge '" + gauge_name + "'");
+                throw bench_error(placement.source + ": unknown gauge name '" + message_excerpt(placement.gauge_name) +
+                                  "': " + file.string() + " holds the gauge '" + message_excerpt(gauge_name) + "'");
             }
             session_gauge gauge;
             int repeat = ++name_counts[gauge_name];
@@ -162,8 +163,8 @@ session_gauge& panel_session::gauge(const std::string& name, const std::string& 
     for (const session_gauge& gauge : gauges_) {
         names += (names.empty() ? "" : ", ") + gauge.name;
     }
-    throw bench_error(where + ": unknown gauge name '" + name + "': expected one of the panel's gauges (" + names +
-                      ")");
+    throw bench_error(where + ": unknown gauge name '" + message_excerpt(name) + "': expected one of the panel's gauges (" +
+                      message_excerpt(names, 400) + ")");
 }
 
 void panel_session::start()

@@ -237,6 +237,13 @@ class scenario_limits(hostile_case):
                               message="long.json:1: expected a string of at most 4096 bytes")
         self.assertLess(len(err), 300)
 
+    def test_a_long_gauge_name_in_a_click_is_quoted_short(self):
+        write("click.json", json.dumps({"clicks": [{"time": 0, "gauge": "G" * 4000, "x": 1, "y": 1}]}))
+        err, _ = self.refused("run", "--panel", "one.cfg", "--scenario", "click.json", "--out", "click",
+                              "--gauges", GAUGES, message="click.json: /clicks/0/gauge: unknown gauge name '" +
+                              "G" * 80 + "... (4000 bytes)'")
+        self.assertLess(len(err), 400)
+
     def test_a_number_beyond_a_double_is_named_with_its_line(self):
         write("huge.json", '{\n"rate": 1e400}')
         self.refused("run", "--scenario", "huge.json", "--out", "huge", "--gauges", GAUGES,

@@ -159,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "'..'; --allow-module-paths lets a panel name module files by path"},
         bad_layout{"nul_in_a_module_name", head + std::string("gauge00=ZEL\0X!G, 0, 0\n", 22),
                    "test.cfg:3: expected text without control characters, got 'gauge00=ZEL\\x00X!G, 0, 0'"},
+        bad_layout{"module_name_longer_than_a_file_name", head + "gauge00=" + std::string(201, 'M') + "!G, 0, 0\n",
+                   "test.cfg:3: expected a module name of at most 200 bytes, got '" + std::string(80, 'M') +
+                       "... (201 bytes)'"},
+        bad_layout{"gauge_name_too_long", head + "gauge00=M!" + std::string(300, 'G') + ", 0, 0\n",
+                   "test.cfg:3: expected a gauge name of at most 200 bytes, got '" + std::string(80, 'G') +
+                       "... (300 bytes)'"},
         bad_layout{"long_line_quoted_short", head + "gauge00=" + std::string(5000, 'M') + ", 0, 0\n",
                    "test.cfg:3: expected module!gauge before the first comma " + form + ", got '" +
                        std::string(80, 'M') + "... (5000 bytes)'"}),
