@@ -1,6 +1,6 @@
 #include "benchmark_panel.h"
 
-#include "benchmark_modules.h"
+#include "module_catalogue.h"
 #include "panel_host.h"
 
 #include <cmath>
@@ -17,8 +17,9 @@ benchmark_panel& benchmark_panel::get()
 benchmark_panel::benchmark_panel()
 {
     standin::panel_host::get().reset();
-    for (const benchmark_module& listed : benchmark_modules) {
-        const std::filesystem::path file = std::filesystem::path(benchmark_gauge_dir) / (std::string(listed.gauge) + ".gau");
+    for (const module_catalogue::module& listed : module_catalogue::modules) {
+        const std::filesystem::path file =
+            std::filesystem::path(module_catalogue::module_folder) / (std::string(listed.gauge) + ".gau");
         if (!std::filesystem::exists(file)) {
             skipped_.push_back(listed.gauge);
             continue;

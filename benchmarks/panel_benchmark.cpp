@@ -24,7 +24,7 @@
 // masked stores for a row's last pixels (as many instructions as the SSE2
 // code they replace).
 
-#include "benchmark_modules.h"
+#include "benchmark_sound_library.h"
 #include "benchmark_panel.h"
 #include "composition.h"
 #include "interleaved_rounds.h"

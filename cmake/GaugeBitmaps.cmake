@@ -1,12 +1,12 @@
-# gauge_bitmap_command(<gauge> <id> <width> <height> <depth> <output .bmp>
-#                      [ALL_BITMAPS <id>:<w>x<h>:<depth>...] [FIXTURE])
+# gauge_bitmap_command(<gauge> <id> <width> <height> <depth> <output .bmp> [FIXTURE])
 #
 # Produces one bitmap of a module at its exact id, size and depth. The art is
 # drawn by gauge-art (artwork/), a native program that loads the native build
 # of the module, as the host would, and places every mark, numeral and drum
 # cell from the module's own element chain, calibration tables, ranges and
-# mouse list. ALL_BITMAPS is the module's whole bitmap table (a strip's art
-# needs its window's size).
+# mouse list; the module's whole bitmap table (a strip's art needs its
+# window's size), its painter and its face caption come from the module
+# catalogue compiled into gauge-art.
 #
 # The native tree runs its own gauge-art on its own modules. The win32 tree is
 # a cross build: it builds a native tree of the same sources inside itself
@@ -40,7 +40,7 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 function(gauge_bitmap_command gauge_name id width height depth output)
-    cmake_parse_arguments(PARSE_ARGV 6 BITMAP "FIXTURE" "" "ALL_BITMAPS")
+    cmake_parse_arguments(PARSE_ARGV 6 BITMAP "FIXTURE" "" "")
     if(BITMAP_FIXTURE)
         add_custom_command(OUTPUT ${output}
             COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/placeholder_bitmap.py ${output} ${width} ${height} ${depth}
@@ -49,13 +49,6 @@ function(gauge_bitmap_command gauge_name id width height depth output)
             VERBATIM)
         return()
     endif()
-    if(NOT BITMAP_ALL_BITMAPS)
-        set(BITMAP_ALL_BITMAPS "${id}:${width}x${height}:${depth}")
-    endif()
-    string(JOIN "," bitmap_table ${BITMAP_ALL_BITMAPS})
-    # A face caption the module's build keeps on its target (the thrust pair).
-    set(face_caption "$<TARGET_PROPERTY:${gauge_name},GAUGE_FACE_CAPTION>")
-    set(caption "$<$<BOOL:${face_caption}>:--caption$<SEMICOLON>${face_caption}>")
     if(CMAKE_CROSSCOMPILING)
         set(program ${GAUGE_ART_PROGRAM})
         set(module ${GAUGE_ART_NATIVE_DIR}/gauges/${gauge_name}.gau)
@@ -66,7 +59,7 @@ function(gauge_bitmap_command gauge_name id width height depth output)
         set(inputs gauge-art ${gauge_name})
     endif()
     add_custom_command(OUTPUT ${output}
-        COMMAND ${program} draw --module ${module} --bitmaps ${bitmap_table} --id ${id} --output ${output} ${caption}
+        COMMAND ${program} draw --module ${module} --id ${id} --output ${output}
         DEPENDS ${inputs}
         COMMENT "Bitmap ${id} of ${gauge_name}"
         VERBATIM COMMAND_EXPAND_LISTS)

@@ -1,6 +1,14 @@
 # add_gauge_module(<gauge name> SOURCES <files> BITMAPS <id>:<w>x<h>:<depth>...
+#                  [ART <painter> [ART_SOURCES <files>] [FACE_CAPTION <text>]]
 #                  [FILE_VERSION <text>] [DEFINITIONS <defs>] [FIXTURE]
 #                  [DEF_FILE <file>] [MAP_FILE <file>])
+#
+# BITMAPS is the one place a module's bitmaps are declared: id, size and
+# depth, read here once into the module catalogue (GaugeCatalogue.cmake).
+# ART names the painter gauge-art draws the bitmaps with, the function
+# art::paint_<painter>; ART_SOURCES are painter sources kept in the
+# instrument's own folder, and FACE_CAPTION a caption the painter writes on
+# the face. Every module but a fixture has ART.
 #
 # FIXTURE builds a test-only module into <build>/fixtures, outside dist/.
 # DEF_FILE (win32) and MAP_FILE (native) replace the frame's export lists, so
@@ -11,9 +19,14 @@
 # bitmaps and version resource (win32), or a shared object with the same two
 # exports (native).
 include(GaugeBitmaps)
+include(GaugeCatalogue)
 
 function(add_gauge_module gauge_name)
-    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "FIXTURE" "FILE_VERSION;DEF_FILE;MAP_FILE" "SOURCES;BITMAPS;DEFINITIONS")
+    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "FIXTURE" "FILE_VERSION;DEF_FILE;MAP_FILE;ART;FACE_CAPTION"
+                          "SOURCES;BITMAPS;DEFINITIONS;ART_SOURCES")
+    if(NOT GAUGE_FIXTURE AND NOT GAUGE_ART)
+        message(FATAL_ERROR "${gauge_name}: no ART painter named (add_gauge_module ... ART <painter>)")
+    endif()
     if(NOT GAUGE_FILE_VERSION)
         set(GAUGE_FILE_VERSION "1.0")
     endif()
@@ -45,7 +58,8 @@ function(add_gauge_module gauge_name)
     set(bitmap_files)
     set(bitmap_lines)
     set(bitmap_table)
-    set(bitmap_options ALL_BITMAPS ${GAUGE_BITMAPS})
+    set(bitmap_records)
+    set(bitmap_options)
     if(GAUGE_FIXTURE)
         list(APPEND bitmap_options FIXTURE)
     endif()
@@ -54,11 +68,19 @@ function(add_gauge_module gauge_name)
             message(FATAL_ERROR "${gauge_name}: bitmap '${bitmap_entry}' is not <id>:<width>x<height>:<depth>")
         endif()
         set(id ${CMAKE_MATCH_1})
+        set(width ${CMAKE_MATCH_2})
+        set(height ${CMAKE_MATCH_3})
+        set(depth ${CMAKE_MATCH_4})
+        if(NOT depth MATCHES "^(8|16|24)$")
+            message(FATAL_ERROR "${gauge_name}: bitmap ${id} has depth ${depth}, not 8, 16 or 24")
+        endif()
+        math(EXPR id_number "${id}" OUTPUT_FORMAT HEXADECIMAL)
+        list(APPEND bitmap_records "{${id_number}, ${width}, ${height}, ${depth}}")
         set(file ${bitmap_dir}/${id}.bmp)
-        gauge_bitmap_command(${gauge_name} ${id} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${file} ${bitmap_options})
+        gauge_bitmap_command(${gauge_name} ${id} ${width} ${height} ${depth} ${file} ${bitmap_options})
         list(APPEND bitmap_files ${file})
         string(APPEND bitmap_lines "${id} BITMAP \"${file}\"\n")
-        list(APPEND bitmap_table "${id}:${CMAKE_MATCH_2}x${CMAKE_MATCH_3}:${CMAKE_MATCH_4}")
+        list(APPEND bitmap_table "${id}:${width}x${height}:${depth}")
     endforeach()
     if(WIN32)
         add_custom_target(${gauge_name}_bitmaps DEPENDS ${bitmap_files})
@@ -98,4 +120,13 @@ function(add_gauge_module gauge_name)
     set_property(GLOBAL PROPERTY GAUGE_BITMAPS_${gauge_name} "${bitmap_table}")
     set_property(GLOBAL PROPERTY GAUGE_BITMAP_DIR_${gauge_name} "${bitmap_dir}")
     set_property(GLOBAL PROPERTY GAUGE_FILE_VERSION_${gauge_name} "${GAUGE_FILE_VERSION}")
+    string(JOIN ", " bitmap_records ${bitmap_records})
+    set_property(GLOBAL PROPERTY GAUGE_BITMAP_RECORDS_${gauge_name} "${bitmap_records}")
+    set_property(GLOBAL PROPERTY GAUGE_ART_${gauge_name} "${GAUGE_ART}")
+    set_property(GLOBAL PROPERTY GAUGE_FACE_CAPTION_${gauge_name} "${GAUGE_FACE_CAPTION}")
+    set_property(GLOBAL PROPERTY GAUGE_SOURCE_DIR_${gauge_name} "${CMAKE_CURRENT_SOURCE_DIR}")
+    foreach(art_source IN LISTS GAUGE_ART_SOURCES)
+        get_filename_component(art_source ${art_source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        set_property(GLOBAL APPEND PROPERTY GAUGE_ART_SOURCES ${art_source})
+    endforeach()
 endfunction()

@@ -4,7 +4,9 @@
 #include "art_error.h"
 #include "bitmap_file.h"
 
-#include <map>
+#include "module_catalogue.h"
+
+#include <string_view>
 
 namespace art {
 
@@ -22,27 +24,16 @@ int art_request::chain_index() const
 
 gauge_painter painter_for(const std::string& gauge_name)
 {
-    static const std::map<std::string, gauge_painter> painters = {
-        {"ZEL2_VSI", paint_vsi},
-        {"ZEL2_Altimeter", paint_altimeter},
-        {"ZEL2_AOA", paint_aoa},
-        {"ZEL2_G_Meter", paint_g_meter},
-        {"ZEL2_RMI", paint_rmi},
-        {"ZEL2_Compass", paint_compass},
-        {"ZEL2_Clock", paint_clock},
-        {"ZEL2_Thrust_L", paint_thrust},
-        {"ZEL2_Thrust_R", paint_thrust},
-        {"ZEL2_EGT_L", paint_egt},
-        {"ZEL2_EGT_R", paint_egt},
-        {"ZEL3_Fuel_L_R", paint_fuel},
-        {"ZEL2_Landing_Gear", paint_landing_gear},
-        {"ZEL2_Collective", paint_collective},
-    };
-    auto found = painters.find(gauge_name);
-    if (found == painters.end()) {
-        throw art_error("no artwork is drawn for the gauge " + gauge_name);
+    const module_catalogue::module* entry = module_catalogue::find(gauge_name);
+    if (entry == nullptr) {
+        throw art_error("no artwork is drawn for the gauge " + gauge_name + ": it is not in this tree's module catalogue");
     }
-    return found->second;
+    for (const named_painter& painter : catalogue_painters()) {
+        if (painter.name == std::string_view(entry->painter)) {
+            return painter.paint;
+        }
+    }
+    throw art_error("the painter " + std::string(entry->painter) + " of the gauge " + gauge_name + " is not built");
 }
 
 std::vector<uint8_t> draw_bitmap(const art_request& request)

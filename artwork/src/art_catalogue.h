@@ -9,6 +9,7 @@
 #include "gauge_tables.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace art {
@@ -35,9 +36,17 @@ struct bitmap_art {
 
 using gauge_painter = bitmap_art (*)(const art_request&);
 
-// The painter of a gauge, by gauge name; throws art_error for a gauge that
-// has no art.
+// The painter of a gauge, by gauge name, as the module catalogue names it;
+// throws art_error for a gauge that has no art.
 gauge_painter painter_for(const std::string& gauge_name);
+
+// Every painter the module catalogue names, by name (a file the build
+// writes from the catalogue).
+struct named_painter {
+    const char* name;
+    gauge_painter paint;
+};
+std::span<const named_painter> catalogue_painters();
 
 // One bitmap drawn, reduced and encoded at its depth.
 std::vector<uint8_t> draw_bitmap(const art_request& request);

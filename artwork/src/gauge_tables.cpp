@@ -2,6 +2,7 @@
 
 #include "art_error.h"
 #include "gauge_instance.h"
+#include "module_catalogue.h"
 
 #include <cstdio>
 #include <regex>
@@ -71,6 +72,24 @@ std::map<int32_t, bitmap_shape> parse_bitmap_table(const std::vector<std::string
         }
     }
     return table;
+}
+
+std::map<int32_t, bitmap_shape> catalogue_bitmaps(const std::string& gauge_name)
+{
+    const module_catalogue::module* entry = module_catalogue::find(gauge_name);
+    if (entry == nullptr) {
+        throw art_error("the gauge " + gauge_name + " is not in this tree's module catalogue; give its bitmaps with --bitmaps");
+    }
+    std::map<int32_t, bitmap_shape> table;
+    for (const module_catalogue::bitmap& bitmap : entry->bitmaps) {
+        table[bitmap.id] = bitmap_shape{bitmap.width, bitmap.height, bitmap.depth};
+    }
+    return table;
+}
+
+gauge_tables::gauge_tables(const std::string& module_file) : gauge_tables(module_file, {})
+{
+    bitmaps_ = catalogue_bitmaps(gauge_name_);
 }
 
 gauge_tables::gauge_tables(const std::string& module_file, std::map<int32_t, bitmap_shape> bitmaps)

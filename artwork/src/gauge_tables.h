@@ -21,12 +21,19 @@ struct bitmap_shape {
     int32_t depth = 0;  // bits per pixel: 8, 16 or 24
 };
 
-// "0x1300:248x248:8" entries, as the module's build lists its bitmaps.
+// "0x1300:248x248:8" entries: a bitmap table given by hand, for a module
+// the module catalogue does not hold.
 std::map<int32_t, bitmap_shape> parse_bitmap_table(const std::vector<std::string>& entries);
 int32_t parse_bitmap_id(const std::string& text);
 
+// The bitmap table the module catalogue declares for a gauge; throws
+// art_error for a gauge it does not hold.
+std::map<int32_t, bitmap_shape> catalogue_bitmaps(const std::string& gauge_name);
+
 class gauge_tables {
 public:
+    // With the module's bitmap table from the module catalogue.
+    explicit gauge_tables(const std::string& module_file);
     gauge_tables(const std::string& module_file, std::map<int32_t, bitmap_shape> bitmaps);
 
     const std::string& gauge_name() const { return gauge_name_; }

@@ -1,21 +1,25 @@
 // gauge-art: draws the bitmaps of the gauge modules.
 //
-//   gauge-art draw --module ZEL2_VSI.gau --bitmaps 0x1300:248x248:8,0x1400:100x17:8
-//                  --id 0x1300 --output 0x1300.bmp [--caption "Thrust left"]
+//   gauge-art draw --module ZEL2_VSI.gau --id 0x1300 --output 0x1300.bmp
+//                  [--bitmaps 0x1300:248x248:8,0x1400:100x17:8] [--caption "Thrust left"]
 //   gauge-art preview --input 0x1300.bmp --output face.png [--scale 2]
 //
 // The module is loaded as the host loads it, so that the art is placed from
 // the module's own element chain, calibration tables, ranges and mouse list.
+// Its bitmap table, painter and face caption are the module catalogue's;
+// --bitmaps and --caption stand in for them by hand.
 
 #include "art_catalogue.h"
 #include "art_error.h"
 #include "bitmap_file.h"
 #include "dial_kit.h"
 #include "host_error.h"
+#include "module_catalogue.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -34,11 +38,14 @@ std::vector<std::string> split_list(const std::string& text)
 }
 
 void draw(const std::string& module, const std::string& bitmaps, const std::string& id_text, const std::string& output,
-          const std::string& caption)
+          const std::optional<std::string>& caption)
 {
-    art::gauge_tables gauge(module, art::parse_bitmap_table(split_list(bitmaps)));
+    const art::gauge_tables gauge = bitmaps.empty() ? art::gauge_tables(module)
+                                                    : art::gauge_tables(module, art::parse_bitmap_table(split_list(bitmaps)));
     const int32_t id = art::parse_bitmap_id(id_text);
-    const art::art_request request{gauge, id, gauge.shape(id), caption};
+    const module_catalogue::module* entry = module_catalogue::find(gauge.gauge_name());
+    const std::string face_caption = caption ? *caption : (entry != nullptr ? entry->caption : "");
+    const art::art_request request{gauge, id, gauge.shape(id), face_caption};
     art::write_file_whole(output, art::draw_bitmap(request));
 }
 
@@ -94,14 +101,16 @@ int main(int argc, char** argv)
     CLI::App app{"Draws the bitmaps of the gauge modules"};
     app.require_subcommand(1);
 
-    std::string module, bitmaps, id, output, caption, input;
+    std::string module, bitmaps, id, output, input;
+    std::optional<std::string> caption;
     int scale = 1;
     CLI::App* draw_command = app.add_subcommand("draw", "draw one bitmap of a module as a BMP file");
     draw_command->add_option("--module", module, "the built module file (.gau)")->required();
-    draw_command->add_option("--bitmaps", bitmaps, "the module's bitmaps, id:WxH:depth,...")->required();
+    draw_command->add_option("--bitmaps", bitmaps,
+                             "the module's bitmaps, id:WxH:depth,..., for a module the catalogue does not hold");
     draw_command->add_option("--id", id, "the bitmap to draw, like 0x1300")->required();
     draw_command->add_option("--output", output, "the BMP file to write")->required();
-    draw_command->add_option("--caption", caption, "the face's caption, where the module's build names one");
+    draw_command->add_option("--caption", caption, "the face's caption, instead of the catalogue's");
 
     CLI::App* preview_command = app.add_subcommand("preview", "a BMP as a PNG over a checkered background, or a PNG enlarged");
     preview_command->add_option("--input", input, "the BMP file")->required();

@@ -3,6 +3,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include "module_catalogue.h"
 #include "native_bitmap_folders.h"
 #include <unistd.h>
 #endif
@@ -97,9 +98,13 @@ std::filesystem::path native_bitmap_folder([[maybe_unused]] const std::string& m
 #if defined(_WIN32)
     return {};
 #else
-    for (const auto& entry : native_bitmap_folders) {
-        if (module_name == entry.module_name) {
-            return entry.folder;
+    // Natively the modules' bitmaps are BMP files of the build tree.
+    if (const module_catalogue::module* entry = module_catalogue::find(module_name)) {
+        return entry->bitmap_folder;
+    }
+    for (const auto& fixture : native_bitmap_folders) {
+        if (module_name == fixture.module_name) {
+            return fixture.folder;
         }
     }
     return {};

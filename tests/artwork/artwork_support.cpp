@@ -1,40 +1,50 @@
 #include "artwork_support.h"
 
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
 
 namespace artwork_test {
 
 const artwork_module& module_entry(const std::string& gauge)
 {
-    for (const artwork_module& entry : artwork_modules) {
-        if (gauge == entry.gauge) {
-            return entry;
-        }
+    const artwork_module* entry = module_catalogue::find(gauge);
+    if (entry == nullptr) {
+        throw std::runtime_error("no module " + gauge + " in this build");
     }
-    throw std::runtime_error("no module " + gauge + " in this build");
+    return *entry;
 }
 
 std::map<int32_t, size_and_depth> bitmap_table(const artwork_module& entry)
 {
     std::map<int32_t, size_and_depth> table;
-    std::stringstream in(entry.bitmaps);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        unsigned id = 0;
-        size_and_depth shape;
-        if (std::sscanf(item.c_str(), "0x%x:%dx%d:%d", &id, &shape.width, &shape.height, &shape.depth) != 4) {
-            throw std::runtime_error("bitmap table entry '" + item + "' is not <id>:<w>x<h>:<depth>");
-        }
-        table[static_cast<int32_t>(id)] = shape;
+    for (const module_catalogue::bitmap& bitmap : entry.bitmaps) {
+        table[bitmap.id] = size_and_depth{bitmap.width, bitmap.height, bitmap.depth};
     }
     return table;
 }
 
+std::string bitmap_table_text(const artwork_module& entry)
+{
+    std::string text;
+    for (const module_catalogue::bitmap& bitmap : entry.bitmaps) {
+        // Appended piece by piece: GCC 12 warns falsely about chains of +.
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += hex(bitmap.id);
+        text += ':';
+        text += std::to_string(bitmap.width);
+        text += 'x';
+        text += std::to_string(bitmap.height);
+        text += ':';
+        text += std::to_string(bitmap.depth);
+    }
+    return text;
+}
+
 loaded_gauge::loaded_gauge(const std::string& gauge)
     : name(gauge), module(test_support::module_file(gauge)), chain(standin::element_chain(module.header())),
-      bitmaps(render::module_bitmaps(module, module_entry(gauge).folder))
+      bitmaps(render::module_bitmaps(module, module_entry(gauge).bitmap_folder))
 {
 }
 

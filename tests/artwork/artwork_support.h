@@ -4,9 +4,9 @@
 // renderer reads them (resources in the win32 build, the build's BMP files
 // natively), and small pixel helpers.
 
-#include "artwork_build.h"
 #include "gauge_geometry.h"
 #include "gauge_renderer.h"
+#include "module_catalogue.h"
 #include "test_support.h"
 
 #include <cstdint>
@@ -16,12 +16,21 @@
 
 namespace artwork_test {
 
+// Each module of the tree as the module catalogue holds it.
+using artwork_module = module_catalogue::module;
+inline constexpr const auto& artwork_modules = module_catalogue::modules;
+
+// The generator of this tree; empty in a cross build.
+inline constexpr const char* gauge_art_program = GAUGE_ART_PROGRAM;
+
 struct size_and_depth {
     int32_t width = 0, height = 0, depth = 0;
 };
 
 const artwork_module& module_entry(const std::string& gauge);
 std::map<int32_t, size_and_depth> bitmap_table(const artwork_module& entry);
+// The table written out as gauge-art takes one by hand: id:WxH:depth,...
+std::string bitmap_table_text(const artwork_module& entry);
 
 struct loaded_gauge {
     explicit loaded_gauge(const std::string& gauge);

@@ -58,12 +58,12 @@ fs::path built_file(const artwork_module& entry, int32_t id)
 {
     // The build names each file as the module's table writes the id.
     for (const auto& candidate : {hex(id), id_text(id)}) {
-        const fs::path file = fs::path(entry.folder) / (candidate + ".bmp");
+        const fs::path file = fs::path(entry.bitmap_folder) / (candidate + ".bmp");
         if (fs::exists(file)) {
             return file;
         }
     }
-    return fs::path(entry.folder) / (hex(id) + ".bmp");
+    return fs::path(entry.bitmap_folder) / (hex(id) + ".bmp");
 }
 
 class generator : public ::testing::TestWithParam<artwork_module> {};
@@ -74,10 +74,9 @@ TEST_P(generator, draws_the_same_bytes_again)
     test_support::scratch_directory scratch;
     for (const auto& [id, shape] : bitmap_table(entry)) {
         const fs::path again = scratch.path() / (hex(id) + ".bmp");
+        // As the build runs it: table, painter and caption from the catalogue.
         const run_result run = run_art("draw --module \"" + test_support::module_file(entry.gauge).string() +
-                                           "\" --bitmaps " + entry.bitmaps + " --id " + hex(id) + " --output \"" +
-                                           again.string() + "\"" +
-                                           (*entry.caption ? std::string(" --caption \"") + entry.caption + "\"" : ""),
+                                           "\" --id " + hex(id) + " --output \"" + again.string() + "\"",
                                        scratch.path());
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(read_bytes(again), read_bytes(built_file(entry, id))) << hex(id) << " differs from the build's";
@@ -123,10 +122,22 @@ TEST(generator_errors, a_bitmap_no_element_shows_fails_and_writes_nothing)
     const artwork_module& vsi = module_entry("ZEL2_VSI");
     const fs::path out = scratch.path() / "0x9900.bmp";
     const run_result run = run_art("draw --module \"" + test_support::module_file("ZEL2_VSI").string() + "\" --bitmaps " +
-                                       vsi.bitmaps + ",0x9900:10x10:8 --id 0x9900 --output \"" + out.string() + "\"",
+                                       bitmap_table_text(vsi) + ",0x9900:10x10:8 --id 0x9900 --output \"" + out.string() + "\"",
                                    scratch.path());
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("no element shows bitmap 0x9900"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(generator_errors, a_module_outside_the_catalogue_needs_its_table_by_hand)
+{
+    test_support::scratch_directory scratch;
+    const fs::path out = scratch.path() / "x.bmp";
+    const run_result run = run_art("draw --module \"" + test_support::fixture_file("frame_probe").string() +
+                                       "\" --id 0x100 --output \"" + out.string() + "\"",
+                                   scratch.path());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("not in this tree's module catalogue"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(out));
 }
 

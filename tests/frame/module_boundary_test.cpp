@@ -68,7 +68,7 @@ TEST_P(every_module, chain_visits_each_declared_element_once_and_ends)
     standin::gauge_module module(module_file(GetParam()));
     const auto chain = standin::element_chain(module.header());
     const gauge_expectation* expected = expectation_for(GetParam());
-    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(expected, nullptr) << missing_expectation(GetParam());
     ASSERT_EQ(chain.size(), expected->element_kinds.size());
     const std::string kind_letters = "SNT?IMP";
     for (size_t i = 0; i < chain.size(); ++i) {
@@ -118,13 +118,15 @@ TEST_P(every_module, service_ids_outside_the_five_do_nothing)
 
 TEST_P(every_module, each_update_refreshes_exactly_its_variable_list)
 {
+    const gauge_expectation* expected = expectation_for(GetParam());
+    ASSERT_NE(expected, nullptr) << missing_expectation(GetParam());
     standin::gauge_module module(module_file(GetParam()));
     standin::gauge_instance gauge(module);
     gauge.initialize();
     const int before = host().calls().lookups;
     gauge.update();
     gauge.update();
-    EXPECT_EQ(host().calls().lookups - before, 2 * expectation_for(GetParam())->variable_count);
+    EXPECT_EQ(host().calls().lookups - before, 2 * expected->variable_count);
 }
 
 INSTANTIATE_TEST_SUITE_P(built, every_module, ::testing::ValuesIn(built_gauges()),
@@ -133,8 +135,14 @@ INSTANTIATE_TEST_SUITE_P(built, every_module, ::testing::ValuesIn(built_gauges()
 TEST(module_set, every_built_module_is_one_of_the_fourteen)
 {
     for (const std::string& name : built_gauges()) {
-        EXPECT_NE(expectation_for(name), nullptr) << name;
+        EXPECT_NE(expectation_for(name), nullptr) << missing_expectation(name);
     }
+}
+
+TEST(module_set, a_gauge_without_a_row_has_no_expectation_and_a_message_naming_it)
+{
+    EXPECT_EQ(expectation_for("ZEL2_Fifteenth"), nullptr);
+    EXPECT_NE(missing_expectation("ZEL2_Fifteenth").find("ZEL2_Fifteenth"), std::string::npos);
 }
 
 TEST(host_loading, refuses_a_missing_file_naming_it)

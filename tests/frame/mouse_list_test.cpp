@@ -25,7 +25,9 @@ TEST_P(every_mouse_list, follows_the_record_order_with_the_declared_areas)
 {
     standin::gauge_module module(module_file(GetParam()));
     const auto records = standin::mouse_records(module.header());
-    const gauge_expectation& expected = *expectation_for(GetParam());
+    const gauge_expectation* expectation = expectation_for(GetParam());
+    ASSERT_NE(expectation, nullptr) << missing_expectation(GetParam());
+    const gauge_expectation& expected = *expectation;
     const size_t tooltip_records = expected.tooltip.empty() ? 0 : 1;
     ASSERT_EQ(records.size(), 3 + tooltip_records + expected.areas.size());
 

@@ -1,7 +1,9 @@
-// Every built module's exported records against the text kept beside this
-// test: a change to how an instrument writes its tables must leave the
-// records it exports exactly as they were. Set GAUGE_RECORD_DUMP_DIR to a
-// folder to have each module's text written there as well.
+// Every built module's exported records against the text kept in its
+// instrument's folder (<gauge>.records): a change to how an instrument
+// writes its tables must leave the records it exports exactly as they were.
+// Set GAUGE_RECORD_DUMP_DIR to a folder to have each module's text written
+// there as well (a new gauge's file is made so, and read before it is kept).
+#include "module_catalogue.h"
 #include "record_dump.h"
 #include "test_support.h"
 
@@ -15,7 +17,8 @@ namespace {
 
 std::filesystem::path reference_file(const std::string& gauge)
 {
-    return std::filesystem::path(GAUGE_RECORD_REFERENCE_DIR) / (gauge + ".records");
+    const module_catalogue::module* entry = module_catalogue::find(gauge);
+    return std::filesystem::path(entry != nullptr ? entry->source_folder : "") / (gauge + ".records");
 }
 
 // The first line where two texts part, for a message a reader can act on.
@@ -47,7 +50,7 @@ TEST_P(every_module_records, are_the_records_kept_for_the_module)
     }
     std::ifstream kept(reference_file(GetParam()), std::ios::binary);
     ASSERT_TRUE(kept) << GetParam() << ": no kept records at " << reference_file(GetParam()).string()
-                      << "; a new gauge adds its file there (see README, adding a gauge)";
+                      << "; a new gauge keeps its records there (README: adding a gauge)";
     std::stringstream expected;
     expected << kept.rdbuf();
     EXPECT_TRUE(expected.str() == actual) << GetParam() << ": " << first_difference(expected.str(), actual);

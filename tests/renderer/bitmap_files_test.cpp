@@ -1,7 +1,7 @@
 // Bitmaps in (DIBs of the three depths the modules carry, from files and
 // from the modules themselves) and pictures out (PNG).
 #include "gauge_renderer.h"
-#include "module_bitmap_tables.h"
+#include "module_catalogue.h"
 #include "synthetic_gauge.h"
 #include "test_support.h"
 
@@ -162,37 +162,27 @@ TEST(decode_bmp, malformed_data_is_refused_with_what_is_wrong)
     }
 }
 
-std::vector<std::string> words(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string word; in >> word;) {
-        out.push_back(word);
-    }
-    return out;
-}
-
-class module_bitmap_files : public ::testing::TestWithParam<module_bitmap_table> {};
+class module_bitmap_files : public ::testing::TestWithParam<module_catalogue::module> {};
 
 TEST_P(module_bitmap_files, every_bitmap_of_the_module_is_found_at_its_id_and_size)
 {
-    const module_bitmap_table& table = GetParam();
+    const module_catalogue::module& table = GetParam();
     test_support::scratch_directory scratch;
     standin::gauge_module module(test_support::module_file(table.gauge));
-    const auto bitmaps = render::module_bitmaps(module, table.folder);
-    for (const std::string& entry : words(table.bitmaps)) {
-        unsigned id = 0, width = 0, height = 0, depth = 0;
-        ASSERT_EQ(std::sscanf(entry.c_str(), "%x:%ux%u:%u", &id, &width, &height, &depth), 4) << entry;
-        const render::bitmap* image = bitmaps->find(static_cast<int32_t>(id));
-        ASSERT_NE(image, nullptr) << table.gauge << " " << entry;
-        EXPECT_EQ(image->width, static_cast<int32_t>(width)) << entry;
-        EXPECT_EQ(image->height, static_cast<int32_t>(height)) << entry;
-        EXPECT_EQ(image->pixels.size(), static_cast<size_t>(width) * height) << entry;
+    const auto bitmaps = render::module_bitmaps(module, table.bitmap_folder);
+    ASSERT_FALSE(table.bitmaps.empty());
+    for (const module_catalogue::bitmap& entry : table.bitmaps) {
+        SCOPED_TRACE("bitmap " + std::to_string(entry.id));
+        const render::bitmap* image = bitmaps->find(entry.id);
+        ASSERT_NE(image, nullptr) << table.gauge;
+        EXPECT_EQ(image->width, entry.width);
+        EXPECT_EQ(image->height, entry.height);
+        EXPECT_EQ(image->pixels.size(), static_cast<size_t>(entry.width) * entry.height);
     }
     EXPECT_EQ(bitmaps->find(0x7f00), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(built_modules, module_bitmap_files, ::testing::ValuesIn(module_bitmap_tables),
+INSTANTIATE_TEST_SUITE_P(built_modules, module_bitmap_files, ::testing::ValuesIn(module_catalogue::modules),
                          [](const auto& tested) { return std::string(tested.param.gauge); });
 
 TEST(module_bitmaps, natively_a_missing_folder_is_a_clear_error)
@@ -201,7 +191,7 @@ TEST(module_bitmaps, natively_a_missing_folder_is_a_clear_error)
     GTEST_SKIP() << "the win32 build reads the module's own resources";
 #else
     test_support::scratch_directory scratch;
-    standin::gauge_module module(test_support::module_file(module_bitmap_tables[0].gauge));
+    standin::gauge_module module(test_support::module_file(module_catalogue::modules[0].gauge));
     EXPECT_THROW(render::module_bitmaps(module, {}), std::runtime_error);
     try {
         render::module_bitmaps(module, scratch.path() / "nowhere");

@@ -1,21 +1,21 @@
 // Every built module drawn through the stand-in host from its own bitmaps.
 #include "gauge_renderer.h"
-#include "module_bitmap_tables.h"
+#include "module_catalogue.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class module_drawing : public ::testing::TestWithParam<module_bitmap_table> {};
+class module_drawing : public ::testing::TestWithParam<module_catalogue::module> {};
 
 TEST_P(module_drawing, the_gauge_is_drawn_the_size_of_its_root_bitmap)
 {
-    const module_bitmap_table& table = GetParam();
+    const module_catalogue::module& table = GetParam();
     standin::panel_host::get().reset();
     test_support::scratch_directory scratch;
     test_support::running_gauge running(test_support::module_file(table.gauge));
-    const auto bitmaps = render::module_bitmaps(running.module, table.folder);
+    const auto bitmaps = render::module_bitmaps(running.module, table.bitmap_folder);
     for (int frame = 0; frame < 3; ++frame) {
         running.gauge.update();
         running.gauge.draw();
@@ -31,7 +31,7 @@ TEST_P(module_drawing, the_gauge_is_drawn_the_size_of_its_root_bitmap)
     running.gauge.kill();
 }
 
-INSTANTIATE_TEST_SUITE_P(built_modules, module_drawing, ::testing::ValuesIn(module_bitmap_tables),
+INSTANTIATE_TEST_SUITE_P(built_modules, module_drawing, ::testing::ValuesIn(module_catalogue::modules),
                          [](const auto& tested) { return std::string(tested.param.gauge); });
 
 }  // namespace

@@ -53,6 +53,14 @@ inline const std::vector<gauge_expectation>& gauge_expectations()
     return all;
 }
 
+// What a test says of a built gauge that has no row above: it fails there,
+// never reads past the table.
+inline std::string missing_expectation(const std::string& name)
+{
+    return "the gauge " + name + " has no expectation: add its row to tests/support/gauge_expectations.h "
+           "(README, adding a gauge)";
+}
+
 inline const gauge_expectation* expectation_for(const std::string& name)
 {
     for (const auto& expectation : gauge_expectations()) {

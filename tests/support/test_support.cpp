@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "module_catalogue.h"
 #include "test_build_paths.h"
 
 #include <atomic>
@@ -38,7 +39,7 @@ fs::path sound_library_name()
 
 fs::path module_file(const std::string& gauge_name)
 {
-    return absolute_at_start(gauge_module_dir) / (gauge_name + ".gau");
+    return absolute_at_start(module_catalogue::module_folder) / (gauge_name + ".gau");
 }
 
 fs::path fixture_file(const std::string& fixture_name)
@@ -48,7 +49,11 @@ fs::path fixture_file(const std::string& fixture_name)
 
 std::vector<std::string> built_gauges()
 {
-    return {std::begin(built_gauge_names), std::end(built_gauge_names)};
+    std::vector<std::string> names;
+    for (const module_catalogue::module& entry : module_catalogue::modules) {
+        names.emplace_back(entry.gauge);
+    }
+    return names;
 }
 
 scratch_directory::scratch_directory() : previous_(fs::current_path())
