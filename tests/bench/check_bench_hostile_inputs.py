@@ -134,7 +134,9 @@ class report_places(hostile_case):
         self.assertTrue(os.path.isfile(os.path.join(WORK, "empty", "index.html")))
 
     def test_a_second_run_into_the_same_folder_is_refused_while_the_first_runs(self):
-        write("long.json", json.dumps({"rate": 1000, "duration": 20}))
+        # The first run would take long; it is killed once the second has been refused, which shows as well
+        # that a killed run blocks no later one.
+        write("long.json", json.dumps({"rate": 1000, "duration": 999}))
         lock = os.path.join(WORK, "shared.gauge-bench-lock")
         first = subprocess.Popen(LAUNCHER + [PROGRAM, "run", "--scenario", "long.json", "--out", "shared",
                                              "--every", "100000", "--quiet", "--gauges", GAUGES],
@@ -150,11 +152,13 @@ class report_places(hostile_case):
             self.assertIn("shared: another gauge-bench is writing there now", err)
             self.assertIsNone(first.poll(), "the first run was still running when the second was refused")
         finally:
-            out, err = first.communicate(timeout=600)
-        self.assertEqual(first.returncode, 0, err)
-        self.assertIn(b"report: shared/index.html (20001 frames", out)
+            first.kill()
+            first.communicate(timeout=120)
+        self.assertFalse(os.path.exists(os.path.join(WORK, "shared")), "the killed run left no report")
+        self.run_report("shared")
         self.assertFalse(os.path.exists(lock), "the lock goes with its run")
-        self.assertEqual([f for f in os.listdir(WORK) if f.startswith("shared")], ["shared"])
+        self.assertEqual([f for f in os.listdir(WORK) if f.startswith("shared")], ["shared"],
+                         "the killed run's part folder went with the next run")
 
     def test_a_lock_file_that_is_not_ours_is_left_alone(self):
         write("locked.gauge-bench-lock", "something of the user's\n")
