@@ -20,9 +20,11 @@
 // pixels, which on needles of 20 to 100 pixels a row is a sixth of that.
 // Tried and measured slower: clearing a face's undrawn ends apart instead
 // of copying whole rows, streaming stores for the root pass (the later
-// layers then read the frame back from memory); tried without gain: AVX2
-// masked stores for a row's last pixels (as many instructions as the SSE2
-// code they replace).
+// layers then read the frame back from memory), AVX2 masked stores for a
+// row's last pixels (fewer instructions than the SSE2 code they replace,
+// but slower on this kind of processor), AVX2 gathers for the texel pairs
+// (slower than plain loads); skipping groups of eight clear samples would
+// skip only 5 % of them.
 
 #include "benchmark_sound_library.h"
 #include "benchmark_panel.h"
