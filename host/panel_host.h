@@ -64,6 +64,9 @@ public:
     // `looked_up_tokens_kept` only, so that long runs do not grow it.
     static constexpr size_t looked_up_tokens_kept = 4096;
     const std::vector<int32_t>& looked_up_tokens() const { return looked_up_tokens_; }
+    // For a caller that reads the lookups call by call (the live workbench's
+    // log), so that the cap does not end its log.
+    void clear_looked_up_tokens() { looked_up_tokens_.clear(); }
     GAUGE_PANEL_TABLE* table() { return &table_; }
 
     // The sound stand-in's counts for this process.

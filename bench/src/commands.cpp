@@ -14,6 +14,7 @@
 #include "picture_files.h"
 #include "program_paths.h"
 #include "session_json.h"
+#include "target_layout.h"
 #include "value_assignments.h"
 
 #include <algorithm>
@@ -26,32 +27,6 @@ namespace bench {
 using json = nlohmann::json;
 
 namespace {
-
-bool ends_with_folded(const std::string& text, const std::string& suffix)
-{
-    if (text.size() < suffix.size()) {
-        return false;
-    }
-    return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
-// A panel.cfg, a module file, or a module looked up by name.
-panel_layout target_layout(const std::string& target, const panel_layout_options& layout_options = {})
-{
-    if (target.empty()) {
-        return default_panel_layout();
-    }
-    if (ends_with_folded(target, ".cfg")) {
-        return read_panel_layout_file(target, layout_options);
-    }
-    bool is_path = target.find('/') != std::string::npos || target.find('\\') != std::string::npos ||
-                   ends_with_folded(target, ".gau");
-    if (is_path) {
-        return single_module_layout(std::filesystem::path(target).stem().string(), target);
-    }
-    return single_module_layout(target, "");
-}
 
 std::filesystem::path gauges_folder_of(const std::string& given)
 {
@@ -141,26 +116,9 @@ json inputs_json(const std::vector<variable_assignment>& variables)
     return inputs;
 }
 
-json gauges_json(const panel_session& session)
-{
-    json gauges = json::array();
-    for (const session_gauge& gauge : session.gauges()) {
-        gauges.push_back(gauge_json(gauge));
-    }
-    return gauges;
-}
-
 json report_json(const prepared_target& prepared)
 {
-    const panel_session& session = *prepared.session;
-    return {{"frames", session.frames_driven()},
-            {"variables", variables_json(prepared.variables)},
-            {"inputs", inputs_json(prepared.variables)},
-            {"gauges", gauges_json(session)},
-            {"key_events", key_events_json(session)},
-            {"named_variables", named_variables_json()},
-            {"named_changes", named_changes_json(session)},
-            {"sound", sound_json()}};
+    return session_state_json(*prepared.session, variables_json(prepared.variables), inputs_json(prepared.variables));
 }
 
 void print_gauge(std::ostream& out, const session_gauge& gauge)

@@ -51,8 +51,18 @@ struct inspect_options {
     bool json = false;
 };
 
+// The live workbench: a panel served to a browser on 127.0.0.1.
+struct serve_options {
+    std::string target;    // as render's; empty: the built-in panel
+    std::string panel;     // --panel FILE, the same as a .cfg target
+    std::string scenario;  // loaded at the start; empty: none, the panel plays
+    std::string gauges_folder;
+    int port = 8737;       // 0: a free one
+};
+
 int render_command(const target_options& options);
 int inspect_command(const inspect_options& options);
+int serve_command(const serve_options& options);
 int click_command(const click_options& options);
 int run_command(const run_options& options);
 

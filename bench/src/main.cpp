@@ -127,6 +127,17 @@ int main(int argc, char** argv)
     inspect_command->add_option("--gauges", inspect.gauges_folder,
                                 "folder where modules are looked up by name (default: the gauges folder beside this "
                                 "program's)");
+    bench::serve_options serve;
+    CLI::App* serve_command = app.add_subcommand(
+        "serve", "the live workbench: the panel in a browser on 127.0.0.1, flown, stepped and clicked by hand");
+    serve_command->add_option("target", serve.target,
+                              "module name, module file (.gau) or panel layout (.cfg); default: the built-in panel");
+    serve_command->add_option("--panel", serve.panel, "panel layout, panel.cfg convention (the same as a .cfg TARGET)");
+    serve_command->add_option("--port", serve.port, "port on 127.0.0.1; 0 picks a free one")->capture_default_str();
+    serve_command->add_option("--scenario", serve.scenario, "scenario loaded at the start (JSON), paused at frame 0");
+    serve_command->add_option("--gauges", serve.gauges_folder,
+                              "folder where modules are looked up by name (default: the gauges folder beside this "
+                              "program's)");
 
     app.add_subcommand("validate", "check gauge modules before they reach a panel (options: validate --help)")
         ->allow_extras();
@@ -149,6 +160,9 @@ int main(int argc, char** argv)
         }
         if (*inspect_command) {
             return bench::inspect_command(inspect);
+        }
+        if (*serve_command) {
+            return bench::serve_command(serve);
         }
     } catch (const bench::bench_error& error) {
         std::fprintf(stderr, "gauge-bench: %s\n", bench::with_paths_shown(error.what()).c_str());

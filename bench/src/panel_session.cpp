@@ -175,10 +175,12 @@ void panel_session::start()
             module_call call(gauge.module_file, gauge.name, "install");
             gauge.instance->install();
         }
+        notify(gauge, PANEL_SERVICE_PRE_INSTALL);
         {
             module_call call(gauge.module_file, gauge.name, "initialise");
             gauge.instance->initialize();
         }
+        notify(gauge, PANEL_SERVICE_PRE_INITIALIZE);
         note_key_events(log_start, gauge.name, "install and initialise");
         note_named_changes("gauge " + gauge.name);
     }
@@ -197,6 +199,7 @@ void panel_session::stop()
             module_call call(gauge.module_file, gauge.name, "kill");
             gauge.instance->kill();
         }
+        notify(gauge, PANEL_SERVICE_PRE_KILL);
         note_key_events(log_start, gauge.name, "kill");
         note_named_changes("gauge " + gauge.name);
     }
@@ -227,6 +230,7 @@ click_entry panel_session::click(session_gauge& gauge, int32_t x, int32_t y)
     std::string cause = entry.result.hit.area != nullptr
                             ? "click on area " + std::to_string(entry.result.hit.area_index + 1)
                             : "click outside every area";
+    notify(gauge, 0);
     note_key_events(log_start, gauge.name, cause);
     note_named_changes("click on " + gauge.name);
     clicks_.push_back(entry);
@@ -241,6 +245,7 @@ void panel_session::cycle()
             module_call call(gauge.module_file, gauge.name, "update");
             gauge.instance->update();
         }
+        notify(gauge, PANEL_SERVICE_PRE_UPDATE);
         note_key_events(log_start, gauge.name, "update");
     }
     for (session_gauge& gauge : gauges_) {
@@ -249,10 +254,62 @@ void panel_session::cycle()
             module_call call(gauge.module_file, gauge.name, "draw");
             gauge.instance->draw();
         }
+        notify(gauge, PANEL_SERVICE_PRE_DRAW);
         note_key_events(log_start, gauge.name, "draw");
         note_named_changes("gauge " + gauge.name);
     }
     ++cycles_;
+}
+
+namespace {
+
+// The phase a fault report names for a service id sent by hand.
+const char* service_phase(int32_t service_id)
+{
+    switch (service_id) {
+    case PANEL_SERVICE_PRE_INSTALL: return "install";
+    case PANEL_SERVICE_PRE_INITIALIZE: return "initialise";
+    case PANEL_SERVICE_PRE_UPDATE: return "update";
+    case PANEL_SERVICE_PRE_DRAW: return "draw";
+    case PANEL_SERVICE_PRE_KILL: return "kill";
+    default: return "a service id sent by hand";
+    }
+}
+
+}  // namespace
+
+void panel_session::service(session_gauge& gauge, int32_t service_id)
+{
+    size_t log_start = host().key_events().size();
+    {
+        module_call call(gauge.module_file, gauge.name, service_phase(service_id));
+        if (service_id == PANEL_SERVICE_PRE_DRAW) {
+            gauge.instance->draw();
+        } else {
+            gauge.instance->service(service_id);
+        }
+    }
+    notify(gauge, service_id);
+    note_key_events(log_start, gauge.name, "service " + std::to_string(service_id));
+    note_named_changes("gauge " + gauge.name);
+}
+
+void panel_session::recreate(session_gauge& gauge)
+{
+    service(gauge, PANEL_SERVICE_PRE_KILL);
+    {
+        module_call call(gauge.module_file, gauge.name, "reading its records");
+        gauge.instance = std::make_unique<standin::gauge_instance>(*gauge.module);
+    }
+    service(gauge, PANEL_SERVICE_PRE_INSTALL);
+    service(gauge, PANEL_SERVICE_PRE_INITIALIZE);
+}
+
+void panel_session::notify(const session_gauge& gauge, int32_t service_id)
+{
+    if (after_service) {
+        after_service(gauge, service_id);
+    }
 }
 
 render::picture panel_session::draw_picture(const session_gauge& gauge) const

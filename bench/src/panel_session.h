@@ -20,6 +20,7 @@
 #include "panel_layout.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +92,16 @@ public:
     click_entry click(session_gauge& gauge, int32_t x, int32_t y);
     // One update of every gauge, then one draw of every gauge.
     void cycle();
+    // One service id sent to one gauge, as the host sends it; the draw id
+    // also runs the element callbacks, as a host's draw does.
+    void service(session_gauge& gauge, int32_t service_id);
+    // The gauge killed, and a new one made from its loaded module, installed
+    // and initialised.
+    void recreate(session_gauge& gauge);
+
+    // Called after every service id sent to a gauge (and after every click),
+    // with the id (0 for a click): for a caller that logs what each call did.
+    std::function<void(const session_gauge& gauge, int32_t service_id)> after_service;
 
     int frame() const { return frame_; }            // the frame being driven, from 0
     int frames_driven() const { return cycles_; }   // update-and-draw cycles so far
@@ -104,6 +115,7 @@ public:
     render::picture draw_picture(const session_gauge& gauge) const;
 
 private:
+    void notify(const session_gauge& gauge, int32_t service_id);
     void note_key_events(size_t log_start, const std::string& gauge, const std::string& cause);
     void note_named_changes(const std::string& by);
 

@@ -217,6 +217,22 @@ json click_json(const click_entry& click)
             {"key_event_names", event_names}};
 }
 
+json session_state_json(const panel_session& session, const json& variables, const json& inputs)
+{
+    json gauges = json::array();
+    for (const session_gauge& gauge : session.gauges()) {
+        gauges.push_back(gauge_json(gauge));
+    }
+    return {{"frames", session.frames_driven()},
+            {"variables", variables},
+            {"inputs", inputs},
+            {"gauges", gauges},
+            {"key_events", key_events_json(session)},
+            {"named_variables", named_variables_json()},
+            {"named_changes", named_changes_json(session)},
+            {"sound", sound_json()}};
+}
+
 json sound_json()
 {
     gauge_sound_ledger_record ledger = standin::panel_host::sound_ledger();

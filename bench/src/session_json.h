@@ -25,6 +25,14 @@ nlohmann::json named_changes_json(const panel_session& session);
 nlohmann::json click_json(const click_entry& click);
 nlohmann::json sound_json();
 
+// What render --json prints of a session (and the live workbench answers
+// after every operation): the cycles driven, the variables set (`variables`,
+// token: value), every gauge, the key events, the named variables and their
+// changes, and the sound stand-in's counts; `inputs`: the same values with
+// their names and units.
+nlohmann::json session_state_json(const panel_session& session, const nlohmann::json& variables,
+                                  const nlohmann::json& inputs);
+
 // The element kind's name ("needle").
 const char* element_kind_name(int32_t kind);
 std::string bitmap_id_text(int32_t id);

@@ -1,0 +1,438 @@
+// The live workbench page: the panel as the bench draws it, frame by frame,
+// and every control of the protocol (bench/README.md). Everything the
+// modules say (names, texts, tooltips) reaches the page through textContent.
+"use strict";
+
+const live = {
+  state: null,
+  serial: 0,
+  frames: 0,           // frames received
+  framesAt: [],        // arrival times of the last frames, for the rate shown
+  images: [],          // one <img> per gauge
+  urls: [],            // their object URLs
+  built: false,
+  lastError: "",
+};
+window.live = live;
+
+const $ = (id) => document.getElementById(id);
+
+function showError(message) {
+  live.lastError = message;
+  $("error").textContent = message;
+}
+
+async function call(operation, body) {
+  const response = await fetch("/api/" + operation, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body || {}),
+  });
+  const answer = await response.json();
+  if (!response.ok) {
+    showError(answer.error || ("refused: " + response.status));
+    throw new Error(answer.error);
+  }
+  showError("");
+  return answer;
+}
+
+// One request in flight per kind; while it runs, only the latest wish is kept.
+function latestOnly(send) {
+  let running = false;
+  let pending = null;
+  return function (value) {
+    pending = value;
+    if (running) return;
+    running = true;
+    (async () => {
+      while (pending !== null) {
+        const next = pending;
+        pending = null;
+        try { await send(next); } catch (error) { /* shown already */ }
+      }
+      running = false;
+    })();
+  };
+}
+
+function numberText(value) {
+  if (typeof value === "string") return value;  // "nan", "inf", "-inf"
+  if (Number.isInteger(value)) return String(value);
+  return String(Math.round(value * 1e6) / 1e6);
+}
+
+function element(tag, text, className) {
+  const node = document.createElement(tag);
+  if (text !== undefined) node.textContent = text;
+  if (className) node.className = className;
+  return node;
+}
+
+// ---- the panel -------------------------------------------------------------
+
+const cursorStyles = { hand: "pointer", "up arrow": "n-resize", "down arrow": "s-resize", none: "default" };
+
+function gaugePixel(event, index) {
+  const image = live.images[index];
+  const gauge = live.state.gauges[index];
+  const box = image.getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left) / box.width * gauge.size[0]);
+  const y = Math.floor((event.clientY - box.top) / box.height * gauge.size[1]);
+  return {
+    gauge: gauge.name,
+    x: Math.min(Math.max(x, 0), gauge.size[0] - 1),
+    y: Math.min(Math.max(y, 0), gauge.size[1] - 1),
+  };
+}
+
+const sendHover = latestOnly(async (wish) => {
+  const answer = await call("hover", wish.at);
+  const hit = answer.hover;
+  const image = live.images[wish.index];
+  image.style.cursor = cursorStyles[hit.cursor_name] || "default";
+  const tip = $("hover");
+  if (hit.tooltip && hit.area) {
+    tip.textContent = hit.tooltip;
+    tip.hidden = false;
+    const area = $("panel-area").getBoundingClientRect();
+    tip.style.left = (wish.clientX - area.left + 14) + "px";
+    tip.style.top = (wish.clientY - area.top + 14) + "px";
+  } else {
+    tip.hidden = true;
+  }
+  $("hover-line").textContent = hit.gauge + " (" + hit.x + ", " + hit.y + "): " +
+    (hit.area ? "area " + hit.area.number + ", cursor " + hit.cursor_name +
+      (hit.tooltip ? ", tooltip \u201c" + hit.tooltip + "\u201d" : "") : "no mouse area");
+});
+
+function buildPanel(state) {
+  const panel = $("panel");
+  panel.replaceChildren();
+  live.images = [];
+  const windows = state.live.windows;
+  let top = 0;
+  const offsets = [];
+  let width = 0;
+  for (const window_ of windows) {
+    offsets.push(top);
+    top += window_.height + 8;
+    width = Math.max(width, window_.width);
+  }
+  panel.style.width = width + "px";
+  panel.style.height = (top - 8) + "px";
+  state.live.places.forEach((place, index) => {
+    const image = document.createElement("img");
+    image.alt = place.name;
+    image.dataset.gauge = place.name;
+    image.draggable = false;
+    image.style.left = place.place[0] + "px";
+    image.style.top = (offsets[place.window] + place.place[1]) + "px";
+    image.style.width = place.place[2] + "px";
+    image.style.height = place.place[3] + "px";
+    image.addEventListener("mousemove", (event) => {
+      sendHover({ index, at: gaugePixel(event, index), clientX: event.clientX, clientY: event.clientY });
+    });
+    image.addEventListener("mouseleave", () => { $("hover").hidden = true; });
+    image.addEventListener("click", async (event) => {
+      const at = gaugePixel(event, index);
+      try {
+        const answer = await call("click", at);
+        const click = answer.click;
+        const sent = click.key_events.map((e) => String(e.event)).join(", ");
+        $("hover-line").textContent = "click on " + click.gauge + " (" + click.x + ", " + click.y + "): " +
+          (click.area ? "area " + click.area.number + ", " + (sent ? "sent key event " + sent : "no key event sent")
+            : "no mouse area");
+      } catch (error) { /* shown */ }
+    });
+    panel.appendChild(image);
+    live.images.push(image);
+    live.urls.push(null);
+  });
+  fitPanel();
+}
+
+function fitPanel() {
+  const panel = $("panel");
+  const available = $("panel-area").clientWidth;
+  const width = parseFloat(panel.style.width) || 1;
+  const scale = Math.min(1.5, available / width);
+  panel.style.transform = "scale(" + scale + ")";
+  $("panel-area").style.height = (parseFloat(panel.style.height) * scale + 40) + "px";
+}
+window.addEventListener("resize", fitPanel);
+
+function showPictures(state, bytes) {
+  for (const picture of state.pictures) {
+    const blob = new Blob([bytes.subarray(picture.offset, picture.offset + picture.size)], { type: "image/png" });
+    const url = URL.createObjectURL(blob);
+    const image = live.images[picture.gauge];
+    const old = live.urls[picture.gauge];
+    image.onload = () => { if (old) URL.revokeObjectURL(old); };
+    image.src = url;
+    live.urls[picture.gauge] = url;
+  }
+}
+
+// ---- inputs ----------------------------------------------------------------
+
+const sendValues = latestOnly((values) => call("set", { variables: values }));
+
+function rangeOf(input) {
+  if (input.range) return input.range;
+  const value = typeof input.value === "number" ? Math.abs(input.value) : 0;
+  const reach = Math.max(100, Math.pow(10, Math.ceil(Math.log10(value + 1))));
+  return [-reach, reach];
+}
+
+function buildInputs(state) {
+  const box = $("inputs");
+  box.replaceChildren();
+  for (const input of state.live.inputs) {
+    const row = element("div", undefined, "input");
+    row.dataset.token = input.token;
+    const label = element("label",
+      (input.name ? input.name + " (" + input.token + ")" : "token " + input.token) +
+      (input.unit ? ", " + input.unit : "") + " \u2014 " + input.read_by.join(", "));
+    const [low, high] = rangeOf(input);
+    const slider = document.createElement("input");
+    slider.type = "range";
+    slider.min = low;
+    slider.max = high;
+    slider.step = (high - low) / 1000;
+    slider.setAttribute("aria-label", "token " + input.token);
+    const number = document.createElement("input");
+    number.type = "text";
+    number.setAttribute("aria-label", "value of token " + input.token);
+    const range = element("span", "from " + low + " to " + high, "range");
+    const value = typeof input.value === "number" ? input.value : 0;
+    slider.value = value;
+    number.value = numberText(input.value);
+    slider.addEventListener("input", () => {
+      number.value = slider.value;
+      sendValues({ [input.token]: Number(slider.value) });
+    });
+    number.addEventListener("change", () => {
+      const text = number.value.trim();
+      const given = (text === "nan" || text === "inf" || text === "-inf") ? text : Number(text);
+      if (typeof given === "number" && !Number.isFinite(given)) { showError("not a number: " + text); return; }
+      if (typeof given === "number") slider.value = given;
+      sendValues({ [input.token]: given });
+    });
+    row.append(label, slider, number, range);
+    box.appendChild(row);
+  }
+}
+
+function updateInputs(state) {
+  const rows = $("inputs").children;
+  if (rows.length !== state.live.inputs.length) { buildInputs(state); return; }
+  state.live.inputs.forEach((input, i) => {
+    const number = rows[i].querySelector("input[type=text]");
+    if (document.activeElement !== number && document.activeElement !== rows[i].querySelector("input[type=range]")) {
+      number.value = numberText(input.value);
+      if (typeof input.value === "number") rows[i].querySelector("input[type=range]").value = input.value;
+    }
+  });
+}
+
+function updateNamed(state) {
+  const box = $("named");
+  const names = state.named_variables.map((v) => v.name).join("\n");
+  if (box.dataset.names !== names) {
+    box.dataset.names = names;
+    box.replaceChildren();
+    for (const variable of state.named_variables) {
+      const row = element("div", undefined, "input");
+      const label = element("label", variable.name + " (type " + variable.type + ")");
+      const number = document.createElement("input");
+      number.type = "number";
+      number.min = 0;
+      number.setAttribute("aria-label", "named variable " + variable.name);
+      const write = element("button", "Write");
+      write.type = "button";
+      write.addEventListener("click", () => {
+        call("set", { named: { [variable.name]: Number(number.value) } }).catch(() => {});
+      });
+      row.append(label, number, write);
+      row.dataset.name = variable.name;
+      box.appendChild(row);
+    }
+  }
+  state.named_variables.forEach((variable, i) => {
+    const number = box.children[i].querySelector("input");
+    if (document.activeElement !== number) number.value = variable.value;
+  });
+}
+
+// ---- values and logs -------------------------------------------------------
+
+function updateGauges(state) {
+  const box = $("gauges");
+  if (box.children.length !== state.gauges.length) {
+    box.replaceChildren();
+    for (const gauge of state.gauges) {
+      const block = element("div", undefined, "gauge");
+      block.dataset.gauge = gauge.name;
+      block.appendChild(element("div", gauge.name, "name"));
+      const table = document.createElement("table");
+      gauge.elements.forEach(() => table.appendChild(document.createElement("tr")));
+      block.appendChild(table);
+      box.appendChild(block);
+    }
+  }
+  state.gauges.forEach((gauge, g) => {
+    const rows = box.children[g].querySelector("table").children;
+    gauge.elements.forEach((e, i) => {
+      const text = e.index + " " + e.kind + " " + e.bitmap + ": " + e.values.map(numberText).join(", ") +
+        (e.text !== undefined ? " \u201c" + e.text + "\u201d" : "") + (e.hidden ? " (hidden)" : "");
+      if (rows[i] && rows[i].textContent !== text) {
+        rows[i].replaceChildren(element("td", text));
+        rows[i].dataset.values = JSON.stringify(e.values);
+      }
+    });
+  });
+}
+
+function fillLog(id, entries) {
+  const list = $(id);
+  const texts = entries.slice(-200);
+  const joined = texts.join("\n");
+  if (list.dataset.joined === joined) return;
+  list.dataset.joined = joined;
+  list.replaceChildren(...texts.map((text) => element("li", text)));
+  list.scrollTop = list.scrollHeight;
+}
+
+function updateLogs(state) {
+  fillLog("key-events", state.key_events.map((e) =>
+    "frame " + e.first_frame + (e.last_frame !== e.first_frame ? "\u2013" + e.last_frame : "") + ": key event " +
+    e.event + " (value " + e.value + ") from " + e.gauge + " at " + e.cause + (e.count > 1 ? ", " + e.count + " times" : "")));
+  fillLog("named-changes", state.named_changes.map((c) =>
+    "frame " + c.frame + ": " + c.name + " " + (c.before === null ? "registered" : c.before) + " \u2192 " +
+    (c.after === null ? "withdrawn" : c.after) + " (" + c.by + ")"));
+  fillLog("lookups", state.live.calls.filter((c) => c.lookups.length > 0).map((c) =>
+    "frame " + c.frame + " " + c.gauge + " " + c.service_name + ": " + c.lookups.join(" ")));
+  fillLog("sound-calls", state.live.sound_calls.map((c) => {
+    const s = c.sound;
+    const parts = [];
+    if (s.attached) parts.push("attached " + s.attached);
+    if (s.detached) parts.push("detached " + s.detached);
+    if (s.play_calls) parts.push("play " + s.play_calls);
+    if (s.stop_calls) parts.push("stop " + s.stop_calls);
+    if (s.terminate_calls) parts.push("terminate " + s.terminate_calls);
+    return "frame " + c.frame + " " + c.gauge + " " + c.service_name + ": " + parts.join(", ");
+  }));
+  const library = state.live.sound_library;
+  const counts = state.sound;
+  $("sound-line").textContent = "library " + (library.present ? "present" : "absent") +
+    (library.mapped ? ", mapped" : ", not mapped") + "; attached " + counts.attached + ", detached " +
+    counts.detached + ", play " + counts.play_calls + ", stop " + counts.stop_calls + ", terminate " +
+    counts.terminate_calls;
+}
+
+function updateControls(state) {
+  $("play").textContent = state.live.playing ? "Pause" : "Play";
+  const select = $("service-gauge");
+  if (select.options.length !== state.gauges.length + 1) {
+    while (select.options.length > 1) select.remove(1);
+    for (const gauge of state.gauges) select.add(new Option(gauge.name, gauge.name));
+  }
+  const scenario = state.live.scenario;
+  const scrub = $("scrub");
+  scrub.disabled = !scenario;
+  if (scenario) {
+    scrub.max = scenario.frames - 1;
+    if (document.activeElement !== scrub) scrub.value = state.live.frame;
+    $("scrub-label").textContent = "frame " + state.live.frame + " of " + (scenario.frames - 1) + " (" +
+      scenario.label + (scenario.by_hand ? ", changed by hand" : "") + ")";
+  } else {
+    $("scrub-label").textContent = "";
+  }
+  const now = performance.now();
+  live.framesAt.push(now);
+  while (live.framesAt.length > 0 && now - live.framesAt[0] > 2000) live.framesAt.shift();
+  const span = (live.framesAt[live.framesAt.length - 1] - live.framesAt[0]) / 1000;
+  live.fps = span > 0 ? (live.framesAt.length - 1) / span : 0;
+  $("status").textContent = "frame " + state.live.frame + ", " + state.frames + " cycles, " +
+    (state.live.playing ? "playing at " + state.live.rate + " frames/s" : "paused");
+  $("rate").textContent = live.fps.toFixed(1) + " frames/s shown";
+}
+
+function show(state, bytes) {
+  if (!live.built) {
+    buildPanel(state);
+    buildInputs(state);
+    live.built = true;
+  }
+  showPictures(state, bytes);
+  updateInputs(state);
+  updateNamed(state);
+  updateGauges(state);
+  updateLogs(state);
+  updateControls(state);
+  live.state = state;
+  live.serial = state.live.serial;
+  live.frames += 1;
+}
+
+async function frameLoop() {
+  for (;;) {
+    try {
+      const response = await fetch("/api/frame?after=" + live.serial);
+      if (!response.ok) throw new Error("the workbench answered " + response.status);
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      const length = new DataView(bytes.buffer).getUint32(0, true);
+      const state = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+      // Picture offsets count from the end of the state.
+      show(state, bytes.subarray(4 + length));
+    } catch (error) {
+      $("status").textContent = "not connected (" + error.message + ")";
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  }
+}
+
+// ---- controls --------------------------------------------------------------
+
+function wire() {
+  $("play").addEventListener("click", () => call(live.state && live.state.live.playing ? "pause" : "play").catch(() => {}));
+  $("step").addEventListener("click", () => {
+    const count = Number($("step-count").value) || 1;
+    call("pause").then(() => call("cycle", { count })).catch(() => {});
+  });
+  $("service-id").addEventListener("change", () => { $("service-other").hidden = $("service-id").value !== "other"; });
+  $("service-send").addEventListener("click", () => {
+    const chosen = $("service-id").value;
+    const service = chosen === "other" ? Number($("service-other").value) : chosen;
+    const gauge = $("service-gauge").value;
+    call("service", gauge ? { gauge, service } : { service }).catch(() => {});
+  });
+  $("recreate").addEventListener("click", () => {
+    const gauge = $("service-gauge").value;
+    if (!gauge) { showError("choose the gauge to kill and re-create"); return; }
+    call("recreate", { gauge }).catch(() => {});
+  });
+  $("sound").addEventListener("change", () => call("sound", { presence: $("sound").value }).catch(() => {}));
+  $("restart").addEventListener("click", () => call("restart").catch(() => {}));
+  $("save-record").addEventListener("click", async () => {
+    const response = await fetch("/api/record");
+    const answer = await response.json();
+    if (!response.ok) { showError(answer.error); return; }
+    const blob = new Blob([JSON.stringify(answer.scenario, null, 1)], { type: "application/json" });
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = "recorded-scenario.json";
+    link.click();
+  });
+  $("scenario-file").addEventListener("change", async () => {
+    const file = $("scenario-file").files[0];
+    if (!file) return;
+    call("scenario", { scenario: await file.text(), label: file.name }).catch(() => {});
+  });
+  const seek = latestOnly((frame) => call("seek", { frame }));
+  $("scrub").addEventListener("input", () => seek(Number($("scrub").value)));
+}
+
+wire();
+frameLoop();

@@ -1,0 +1,162 @@
+#pragma once
+
+// The live workbench's panel: one panel_session driven by hand, operation by
+// operation, through the same calls as render, click and run. Every
+// operation checks what it is given before it changes anything, so that a
+// refused one (bench_error) leaves the panel as it was.
+//
+// Not for two threads at once: whoever serves it holds one lock around
+// every call.
+
+#include "gauge_renderer.h"
+#include "panel_layout.h"
+#include "panel_session.h"
+#include "scenario.h"
+#include "sound_ledger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Where the modules find the sound library, or do not: a folder of the
+// workbench's own that holds a copy of the stand-in or not. A library
+// already mapped stays mapped until every module has released it, as on
+// Windows; the choice counts for the loads that follow.
+class sound_library_switch {
+public:
+    // `stand_in`: the library copied in when present; empty: none to copy,
+    // so the library is absent and stays so.
+    explicit sound_library_switch(std::filesystem::path stand_in);
+    ~sound_library_switch();
+    sound_library_switch(const sound_library_switch&) = delete;
+    sound_library_switch& operator=(const sound_library_switch&) = delete;
+
+    void set_present(bool present);
+    bool present() const { return present_; }
+    bool available() const { return !stand_in_.empty(); }
+    bool mapped() const;  // is a GaugeSound library mapped in this process?
+
+private:
+    std::filesystem::path stand_in_;
+    std::filesystem::path folder_;
+    bool present_ = false;
+    int retired_ = 0;
+};
+
+// What one service id (or a click, id 0) sent to one gauge did.
+struct live_call {
+    int frame = 0;
+    std::string gauge;
+    int32_t service = 0;
+    std::vector<int32_t> lookups;  // tokens, in call order
+    gauge_sound_ledger_record sound{};  // calls into the sound library during it
+};
+
+class live_panel {
+public:
+    live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound);
+    ~live_panel();
+
+    // The operations. Each returns nothing: the caller asks for state().
+    // Host variables set, then named variables written as another party
+    // would; refused whole when a name is registered by no gauge.
+    void set(const std::map<int32_t, double>& values, const std::map<std::string, uint32_t>& named);
+    void cycle(int count);
+    void service(const std::string& gauge, int32_t service_id);  // gauge empty: every gauge, in panel order
+    void recreate(const std::string& gauge);
+    nlohmann::json hover(const std::string& gauge, int32_t x, int32_t y) const;
+    nlohmann::json click(const std::string& gauge, int32_t x, int32_t y);
+    void set_sound(const std::string& presence);  // "absent", "present" ("appearing": present from now on)
+    void restart(std::optional<std::string> sound_presence);
+    void load_scenario(const std::string& text, const std::string& label);
+    void unload_scenario();
+    void seek(int frame);
+    void play(std::optional<double> rate);
+    void pause();
+
+    // One frame at the playing rate: the scenario's next frame, or a cycle.
+    void tick();
+    bool playing() const { return playing_; }
+    double rate() const { return rate_; }
+
+    // A counter that grows with every change of state.
+    uint64_t serial() const { return serial_; }
+    nlohmann::json state() const;
+    // What was done by hand since the last restart, as a scenario for run.
+    nlohmann::json recording() const;
+
+    size_t gauge_count() const { return session_->gauges().size(); }
+    // Index of a gauge by name; throws bench_error naming the gauges there are.
+    size_t gauge_index(const std::string& name, const std::string& where) const;
+    // The gauge's picture as drawn at its last draw, as a PNG, and the serial
+    // at which it last changed.
+    const std::string& picture_png(size_t gauge);
+    uint64_t picture_version(size_t gauge) const { return pictures_.at(gauge).version; }
+
+private:
+    struct live_picture {
+        render::picture picture;
+        uint64_t version = 0;
+        std::string png;  // empty until asked for
+    };
+    struct recorded_write {
+        int frame = 0;
+        std::string name;
+        uint32_t value = 0;
+    };
+    struct recorded_click {
+        int frame = 0;
+        std::string gauge;
+        int32_t x = 0, y = 0;
+    };
+
+    void start_session();
+    void end_session();
+    void changed();  // pictures compared, serial moved on
+    void drive_scenario_frame();
+    void note_call(const session_gauge& gauge, int32_t service_id);
+    session_gauge& find_gauge(const std::string& name, const std::string& where);
+    void check_pixel(const session_gauge& gauge, int32_t x, int32_t y, const std::string& where) const;
+    void hand_made(const std::string& what);  // an operation no scenario can hold
+    nlohmann::json inputs_json() const;
+
+    panel_layout layout_;
+    std::filesystem::path gauges_folder_;
+    sound_library_switch& sound_;
+    std::map<int32_t, double> variables_;
+    std::vector<live_picture> pictures_;
+    uint64_t serial_ = 0;
+    bool playing_ = false;
+    double rate_ = 18;
+
+    std::optional<scenario> scenario_;
+    std::string scenario_label_;
+    size_t next_write_ = 0;
+    size_t next_click_ = 0;
+    bool scenario_only_ = true;  // nothing done by hand since the scenario's frame 0
+
+    // Since the last restart, for recording(): values by token and frame.
+    std::map<int32_t, std::vector<std::pair<int, double>>> recorded_values_;
+    std::vector<recorded_write> recorded_writes_;
+    std::vector<recorded_click> recorded_clicks_;
+    std::vector<std::string> not_recordable_;
+
+    std::deque<live_call> calls_;        // the last cycles' calls
+    std::deque<live_call> sound_calls_;  // calls that reached the sound library
+    gauge_sound_ledger_record ledger_seen_{};
+    std::map<int32_t, std::set<std::string>> readers_;  // token: the gauges that looked it up
+    // Last, so that it goes first: killing its gauges still reports to the members above.
+    std::unique_ptr<panel_session> session_;
+};
+
+}  // namespace bench

@@ -1,0 +1,387 @@
+#include "live_protocol.h"
+
+#include "bench_error.h"
+#include "gauge_records.h"
+#include "host_catalogue.h"
+#include "host_error.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+
+namespace bench {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr int deepest_body = 64;
+
+[[noreturn]] void refuse(const std::string& message)
+{
+    throw protocol_error(400, message);
+}
+
+// Nesting counted outside strings, before the parser (which recurses) sees it.
+void check_depth(const std::string& text, const std::string& what)
+{
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest_body) {
+                refuse(what + ": expected JSON nested at most " + std::to_string(deepest_body) + " deep");
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+void expect_keys(const json& object, const std::string& path, std::initializer_list<const char*> keys)
+{
+    if (!object.is_object()) {
+        refuse((path.empty() ? "/" : path) + ": expected a JSON object, got " + object.dump());
+    }
+    for (const auto& item : object.items()) {
+        bool known = false;
+        std::string list;
+        for (const char* key : keys) {
+            known = known || item.key() == key;
+            list += (list.empty() ? "" : ", ") + std::string(key);
+        }
+        if (!known) {
+            refuse(path + "/" + item.key() + ": unknown key: expected " + (list.empty() ? "no keys" : "only " + list));
+        }
+    }
+}
+
+const json& member(const json& object, const char* key)
+{
+    if (!object.contains(key)) {
+        refuse(std::string("/") + key + ": missing");
+    }
+    return object[key];
+}
+
+std::string text_member(const json& object, const char* key)
+{
+    const json& value = member(object, key);
+    if (!value.is_string() || value.get<std::string>().empty()) {
+        refuse(std::string("/") + key + ": expected a non-empty string, got " + value.dump());
+    }
+    return value.get<std::string>();
+}
+
+int64_t whole_number(const json& value, const std::string& path, int64_t lowest, int64_t highest, const std::string& what)
+{
+    if (!value.is_number_integer() || value.get<int64_t>() < lowest || value.get<int64_t>() > highest) {
+        refuse(path + ": expected " + what + ", got " + value.dump());
+    }
+    return value.get<int64_t>();
+}
+
+int32_t pixel_member(const json& object, const char* key)
+{
+    return static_cast<int32_t>(whole_number(member(object, key), std::string("/") + key, -1000000, 1000000,
+                                             "a gauge pixel (a whole number)"));
+}
+
+// A host value: a number, or "nan", "inf", "-inf" for the values JSON cannot hold.
+double host_value(const json& value, const std::string& path)
+{
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text == "nan") {
+            return std::nan("");
+        }
+        if (text == "inf") {
+            return INFINITY;
+        }
+        if (text == "-inf") {
+            return -INFINITY;
+        }
+    }
+    refuse(path + ": expected a number, or \"nan\", \"inf\" or \"-inf\", got " + value.dump());
+}
+
+// A host variable by its catalogue name ("vertical_speed") or its token ("65").
+int32_t token_key(const std::string& key, const std::string& path)
+{
+    std::optional<int32_t> token = host_catalogue::token_of(key);
+    if (!token || *token == 0) {
+        std::vector<std::string> names;
+        for (const host_catalogue::host_variable& variable : host_catalogue::host_variables()) {
+            names.push_back(variable.name);
+        }
+        refuse(path + ": expected a host variable token (a whole number other than 0) or name as the key, got \"" +
+               key + "\"" + host_catalogue::did_you_mean(key, names));
+    }
+    return *token;
+}
+
+int32_t service_id(const json& value)
+{
+    static const std::pair<const char*, int32_t> names[] = {
+        {"install", PANEL_SERVICE_PRE_INSTALL}, {"initialise", PANEL_SERVICE_PRE_INITIALIZE},
+        {"initialize", PANEL_SERVICE_PRE_INITIALIZE}, {"update", PANEL_SERVICE_PRE_UPDATE},
+        {"draw", PANEL_SERVICE_PRE_DRAW}, {"kill", PANEL_SERVICE_PRE_KILL}};
+    if (value.is_string()) {
+        for (const auto& [name, id] : names) {
+            if (value.get<std::string>() == name) {
+                return id;
+            }
+        }
+    }
+    if (value.is_number_integer()) {
+        return static_cast<int32_t>(whole_number(value, "/service", INT32_MIN, INT32_MAX, "a service id"));
+    }
+    refuse("/service: expected a service id (a whole number) or one of install, initialise, update, draw, kill, got " +
+           value.dump());
+}
+
+std::string optional_gauge(const json& body)
+{
+    return body.contains("gauge") ? text_member(body, "gauge") : std::string();
+}
+
+protocol_answer json_answer(const json& value)
+{
+    return {value.dump(), "application/json"};
+}
+
+json state_with(live_panel& panel, const char* key, json value)
+{
+    json state = panel.state();
+    state[key] = std::move(value);
+    return state;
+}
+
+using operation = std::function<json(live_panel&, const json&)>;
+
+const std::map<std::string, operation>& operations()
+{
+    static const std::map<std::string, operation> table = {
+        {"set",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"variables", "named"});
+             std::map<int32_t, double> values;
+             if (body.contains("variables")) {
+                 if (!body["variables"].is_object()) {
+                     refuse("/variables: expected an object of token: value, got " + body["variables"].dump());
+                 }
+                 for (const auto& [key, value] : body["variables"].items()) {
+                     values[token_key(key, "/variables/" + key)] = host_value(value, "/variables/" + key);
+                 }
+             }
+             std::map<std::string, uint32_t> named;
+             if (body.contains("named")) {
+                 const json& writes = body["named"];
+                 if (!writes.is_object()) {
+                     refuse("/named: expected an object of name: value, got " + writes.dump());
+                 }
+                 for (const auto& [name, value] : writes.items()) {
+                     named[name] = static_cast<uint32_t>(
+                         whole_number(value, "/named/" + name, 0, 0xFFFFFFFFll, "a 32-bit unsigned whole number"));
+                 }
+             }
+             panel.set(values, named);
+             return panel.state();
+         }},
+        {"cycle",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"count"});
+             int count = body.contains("count")
+                             ? static_cast<int>(whole_number(body["count"], "/count", 1, 100000,
+                                                             "a number of update-and-draw cycles from 1 to 100000"))
+                             : 1;
+             panel.cycle(count);
+             return panel.state();
+         }},
+        {"service",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"gauge", "service"});
+             int32_t id = service_id(member(body, "service"));
+             std::string gauge = optional_gauge(body);
+             if (!gauge.empty()) {
+                 panel.gauge_index(gauge, "/gauge");
+             }
+             panel.service(gauge, id);
+             return panel.state();
+         }},
+        {"recreate",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"gauge"});
+             panel.recreate(text_member(body, "gauge"));
+             return panel.state();
+         }},
+        {"hover",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"gauge", "x", "y"});
+             json hit = panel.hover(text_member(body, "gauge"), pixel_member(body, "x"), pixel_member(body, "y"));
+             return state_with(panel, "hover", hit);
+         }},
+        {"click",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"gauge", "x", "y"});
+             json click = panel.click(text_member(body, "gauge"), pixel_member(body, "x"), pixel_member(body, "y"));
+             return state_with(panel, "click", click);
+         }},
+        {"sound",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"presence"});
+             panel.set_sound(text_member(body, "presence"));
+             return panel.state();
+         }},
+        {"restart",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"sound"});
+             std::optional<std::string> sound;
+             if (body.contains("sound")) {
+                 sound = text_member(body, "sound");
+             }
+             panel.restart(sound);
+             return panel.state();
+         }},
+        {"scenario",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"scenario", "label"});
+             const json& flight = member(body, "scenario");
+             std::string label = body.contains("label") ? text_member(body, "label") : "scenario";
+             panel.load_scenario(flight.is_string() ? flight.get<std::string>() : flight.dump(), label);
+             return panel.state();
+         }},
+        {"unload",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {});
+             panel.unload_scenario();
+             return panel.state();
+         }},
+        {"seek",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"frame"});
+             panel.seek(static_cast<int>(whole_number(member(body, "frame"), "/frame", -1, 10000000, "a frame number")));
+             return panel.state();
+         }},
+        {"play",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {"rate"});
+             std::optional<double> rate;
+             if (body.contains("rate")) {
+                 if (!body["rate"].is_number()) {
+                     refuse("/rate: expected frames per second, got " + body["rate"].dump());
+                 }
+                 rate = body["rate"].get<double>();
+             }
+             panel.play(rate);
+             return panel.state();
+         }},
+        {"pause",
+         [](live_panel& panel, const json& body) {
+             expect_keys(body, "", {});
+             panel.pause();
+             return panel.state();
+         }},
+    };
+    return table;
+}
+
+size_t picture_index(live_panel& panel, const std::string& name)
+{
+    return panel.gauge_index(name, "/api/picture");
+}
+
+}  // namespace
+
+json parse_body(const std::string& text, const std::string& what)
+{
+    if (text.size() > largest_request_body) {
+        refuse(what + ": expected at most " + std::to_string(largest_request_body) + " bytes");
+    }
+    check_depth(text, what);
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& error) {
+        refuse(what + ": expected JSON: " + error.what());
+    }
+}
+
+protocol_answer handle_request(live_panel& panel, const std::string& method, const std::string& path,
+                               const std::string& body, const std::multimap<std::string, std::string>& query)
+{
+    (void)query;
+    const std::string prefix = "/api/";
+    if (path.rfind(prefix, 0) != 0) {
+        throw protocol_error(404, path + ": no such page");
+    }
+    std::string name = path.substr(prefix.size());
+    try {
+        if (method == "GET") {
+            if (name == "state") {
+                return json_answer(panel.state());
+            }
+            if (name == "record") {
+                return json_answer(panel.recording());
+            }
+            if (name.rfind("picture/", 0) == 0) {
+                size_t index = picture_index(panel, name.substr(8));
+                return {panel.picture_png(index), "image/png"};
+            }
+        }
+        auto found = operations().find(name);
+        if (found == operations().end()) {
+            throw protocol_error(404, path + ": no such request (bench/README.md lists them)");
+        }
+        if (method != "POST") {
+            throw protocol_error(405, path + ": expected POST with a JSON object");
+        }
+        json request = parse_body(body.empty() ? "{}" : body, "the body of " + path);
+        return json_answer(found->second(panel, request));
+    } catch (const bench_error& error) {
+        throw protocol_error(400, error.what());
+    } catch (const standin::host_error& error) {
+        throw protocol_error(400, error.what());
+    }
+}
+
+std::string frame_bundle(live_panel& panel, uint64_t after)
+{
+    json state = panel.state();
+    json pictures = json::array();
+    std::string images;
+    for (size_t g = 0; g < panel.gauge_count(); ++g) {
+        uint64_t version = panel.picture_version(g);
+        if (version <= after) {
+            continue;
+        }
+        const std::string& png = panel.picture_png(g);
+        pictures.push_back({{"gauge", g}, {"version", version}, {"offset", images.size()}, {"size", png.size()}});
+        images += png;
+    }
+    state["pictures"] = pictures;
+    std::string text = state.dump();
+    std::string bundle;
+    bundle.reserve(4 + text.size() + images.size());
+    uint32_t length = static_cast<uint32_t>(text.size());
+    for (int i = 0; i < 4; ++i) {
+        bundle += static_cast<char>((length >> (8 * i)) & 0xff);
+    }
+    bundle += text;
+    bundle += images;
+    return bundle;
+}
+
+}  // namespace bench
