@@ -3,6 +3,7 @@
 #include "bench_error.h"
 #include "gauge_records.h"
 #include "host_catalogue.h"
+#include "input_limits.h"
 #include "host_error.h"
 
 #include <charconv>
@@ -16,7 +17,7 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr int deepest_body = 64;
+constexpr int deepest_body = limits::json_depth;
 
 [[noreturn]] void refuse(const std::string& message)
 {

@@ -27,7 +27,7 @@ struct protocol_answer {
 };
 
 // Bodies larger than this are refused before they are read.
-inline constexpr size_t largest_request_body = 16u << 20;
+inline constexpr size_t largest_request_body = 16u << 20;  // as a scenario file
 
 // Handles POST /api/<operation> and GET /api/state, /api/record,
 // /api/picture/<gauge>: everything except waiting, which the server does.

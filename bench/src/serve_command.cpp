@@ -9,6 +9,7 @@
 #include "bench_error.h"
 #include "bench_web_files.h"
 #include "live_panel.h"
+#include "input_limits.h"
 #include "live_protocol.h"
 #include "program_paths.h"
 #include "target_layout.h"
@@ -281,7 +282,7 @@ int serve_command(const serve_options& options)
     fs::path gauges = options.gauges_folder.empty() ? default_gauges_folder() : fs::absolute(options.gauges_folder);
     std::string scenario_text;
     if (!options.scenario.empty()) {
-        scenario_text = read_text_file(options.scenario, "scenario");
+        scenario_text = read_text_file(options.scenario, "scenario", limits::scenario_file_bytes);
     }
     catch_interrupts();
     sound_library_switch sound(sound_stand_in());

@@ -222,6 +222,7 @@ class protocol(unittest.TestCase):
         self.assertEqual(recording["not_recordable"], [])
         with open(os.path.join(WORK, "recorded.json"), "w") as out:
             json.dump(recording["scenario"], out)
+        shutil.rmtree(os.path.join(WORK, "replayed"), ignore_errors=True)
         bench("run", "--scenario", "recorded.json", "--out", "replayed", "--every", "1", "--quiet", "--gauges", GAUGES)
         with open(os.path.join(WORK, "replayed", "report.json")) as report:
             replayed = json.load(report)
@@ -239,6 +240,7 @@ class protocol(unittest.TestCase):
             "clicks": [{"time": 0.5, "gauge": "ZEL2_RMI", "x": 44, "y": 266}]}
         with open(os.path.join(WORK, "short.json"), "w") as out:
             json.dump(scenario, out)
+        shutil.rmtree(os.path.join(WORK, "short"), ignore_errors=True)
         bench("run", "--scenario", "short.json", "--out", "short", "--every", "1", "--quiet", "--gauges", GAUGES)
         with open(os.path.join(WORK, "short", "report.json")) as report:
             samples = json.load(report)["samples"]
