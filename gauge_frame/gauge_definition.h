@@ -109,7 +109,9 @@ constexpr MOUSERECT mouse_end_list()
     return MOUSERECT{.record_kind = MOUSE_RECORD_END_OF_LIST, .box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
 }
 
-// Common element values, in record order.
+// Common element values, in record order, with the lists given by hand: for
+// records that must break the chain's rules (the test fixtures). An
+// instrument writes its chain with element_chain (element_chain.h).
 constexpr ELEMENT_HEADER element_header(int32_t kind, int32_t bitmap_id, PIXPOINT position, PIXPOINT pivot,
                                         ELEMENT_HEADER** next_list, FAILURE_RECORD* failure_list,
                                         uint32_t draw_flags)
