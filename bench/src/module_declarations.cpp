@@ -36,6 +36,13 @@ std::string hex(uint32_t value)
     return text;
 }
 
+std::string colour(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", value);
+    return text;
+}
+
 json point_json(const PIXPOINT& point)
 {
     return {point.x, point.y};
@@ -132,9 +139,9 @@ json element_kind_details(ELEMENT_HEADER* element, const callback_names& name_of
         details["font"] = {{"face", std::string(text.font_face, strnlen(text.font_face, sizeof text.font_face))},
                            {"weight", text.font_weight},
                            {"charset", text.charset}};
-        details["colours"] = {{"text", hex(text.text_colour)},
-                              {"background", hex(text.background_colour)},
-                              {"highlight", hex(text.highlight_colour)}};
+        details["colours"] = {{"text", colour(text.text_colour)},
+                              {"background", colour(text.background_colour)},
+                              {"highlight", colour(text.highlight_colour)}};
         details["layout"] = hex(text.layout);
         details["callbacks"] = {{"formatter", name_of(address_of(text.formatter))}};
         break;
@@ -425,15 +432,24 @@ void print_declarations(std::ostream& out, const json& declarations)
                 out << "      source " << source["source"].get<std::string>() << ": " << source_text(source) << "\n";
             }
         }
+        if (element.contains("callbacks")) {
+            out << "      callbacks:";
+            for (const auto& [role, address] : element["callbacks"].items()) {
+                out << " " << role << " " << (address.is_string() ? address.get<std::string>() : "none");
+            }
+            out << "\n";
+        }
         if (element.contains("calibration")) {
             out << "      calibration:";
             for (const json& point : element["calibration"]) {
-                out << " " << point["value"].dump() << "@(" << point["pixel"][0] << ", " << point["pixel"][1] << ")";
+                out << (&point == &element["calibration"].front() ? " " : ", ") << point["value"].dump() << " at ("
+                    << point["pixel"][0] << ", " << point["pixel"][1] << ")";
             }
             out << "\n";
         }
         if (element.contains("range_x")) {
-            out << "      range x " << list_text(element["range_x"]) << ", y " << list_text(element["range_y"]) << "\n";
+            out << "      range x " << element["range_x"][0].dump() << " to " << element["range_x"][1].dump() << ", y "
+                << element["range_y"][0].dump() << " to " << element["range_y"][1].dump() << "\n";
         }
         if (element.contains("frames")) {
             out << "      " << element["frames"] << " frames, mode " << element["mode"] << "\n";

@@ -2,6 +2,7 @@
 
 #include "bench_error.h"
 #include "fault_handler.h"
+#include "host_catalogue.h"
 #include "host_error.h"
 #include "input_limits.h"
 #include "message_text.h"
@@ -68,6 +69,23 @@ void place(session_gauge& gauge, const panel_gauge& placement)
     gauge.height = static_cast<int>(height);
 }
 
+// " (did you mean ZEL2_VSI?)" when a module file is missing and one of a
+// near name lies beside it.
+std::string nearest_module(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || !std::filesystem::is_directory(file.parent_path(), error)) {
+        return "";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        if (entry.path().extension() == ".gau" && names.size() < 1000) {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    return host_catalogue::did_you_mean(file.stem().string(), names);
+}
+
 }  // namespace
 
 std::string cursor_name(int32_t cursor)
@@ -97,7 +115,7 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
                 }
             } catch (const standin::host_error& error) {
                 modules_.erase(std::filesystem::absolute(file).lexically_normal());
-                throw bench_error(placement.source + ": " + error.what());
+                throw bench_error(placement.source + ": " + error.what() + nearest_module(file));
             }
             std::string gauge_name = module->gauge_name();
             if (!placement.gauge_name.empty() && placement.gauge_name != gauge_name) {
@@ -163,8 +181,12 @@ session_gauge& panel_session::gauge(const std::string& name, const std::string& 
     for (const session_gauge& gauge : gauges_) {
         names += (names.empty() ? "" : ", ") + gauge.name;
     }
+    std::vector<std::string> known;
+    for (const session_gauge& gauge : gauges_) {
+        known.push_back(gauge.name);
+    }
     throw bench_error(where + ": unknown gauge name '" + message_excerpt(name) + "': expected one of the panel's gauges (" +
-                      message_excerpt(names, 400) + ")");
+                      message_excerpt(names, 400) + ")" + host_catalogue::did_you_mean(name, known));
 }
 
 void panel_session::start()

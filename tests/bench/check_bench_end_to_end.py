@@ -297,6 +297,10 @@ class names(unittest.TestCase):
                      message='--named collective=1: no gauge of this panel has registered the named variable '
                              '"collective" (did you mean collextive?)')
         self.refused("render", "ZEL2_VSI", "--set", "vertical_sped=1", message="(did you mean vertical_speed?)")
+        self.refused("render", "ZEL2_VIS", message="ZEL2_VIS.gau: no such module file (did you mean ZEL2_VSI?)")
+        pair = write("near.cfg", "[Window00]\nsize=600,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\n"
+                     "gauge01=ZEL2_AOA!ZEL2_AOA, 250, 0\n")
+        self.refused("click", pair, 1, 1, "--gauge", "ZEL2_AoA", message="(ZEL2_VSI, ZEL2_AOA) (did you mean ZEL2_AOA?)")
 
     def test_a_scenario_past_its_end_or_a_gauge_off_its_window_is_refused(self):
         late = write("late.json", json.dumps({"duration": 1, "keyframes": [
@@ -357,12 +361,15 @@ class inspect(unittest.TestCase):
                 root = declared["elements"][0]["bitmaps"][0]
                 self.assertEqual(declared["size"], root["size"])
                 self.assertTrue(declared["bitmaps"])
-                text, _, _ = bench("inspect", name, "--gauges", GAUGES)
-                self.assertIn("elements, in draw order:", text)
 
     def test_inspect_shows_the_rmi_as_it_is_declared(self):
         out, _, _ = bench("inspect", "ZEL2_RMI", "--json", "--gauges", GAUGES)
         rmi = json.loads(out)
+        text, _, _ = bench("inspect", "ZEL2_RMI", "--gauges", GAUGES)
+        self.assertIn("variable list: heading (84, deg) selected_course (854, deg) distance (31, miles) "
+                      "selected_heading (107, deg)", text)
+        self.assertIn("source x: course_deviation (40, deflection units)", text)
+        self.assertIn('tooltip "Autopilot Heading Selector"', text)
         self.assertEqual(rmi["size"], [303, 296])
         self.assertEqual([v["name"] for v in rmi["variable_list"]],
                          ["heading", "selected_course", "distance", "selected_heading"])
