@@ -140,7 +140,7 @@ function buildPanel(state) {
         const answer = await call("click", at);
         const click = answer.click;
         const sent = click.key_events.map((e) => String(e.event)).join(", ");
-        $("hover-line").textContent = "click on " + click.gauge + " (" + click.x + ", " + click.y + "): " +
+        $("click-line").textContent = "click on " + click.gauge + " (" + click.x + ", " + click.y + "): " +
           (click.area ? "area " + click.area.number + ", " + (sent ? "sent key event " + sent : "no key event sent")
             : "no mouse area");
       } catch (error) { /* shown */ }

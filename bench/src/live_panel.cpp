@@ -97,8 +97,9 @@ void live_panel::start_session()
     // The old panel goes first: its gauges killed in panel order and its
     // modules unloaded, so that the new one loads them afresh, as a new run would.
     end_session();
+    // Who reads what is kept: the same modules read the same tokens after a
+    // restart, and the page keeps its sliders.
     calls_.clear();
-    readers_.clear();
     session_ = std::make_unique<panel_session>(layout_, gauges_folder_);
     ledger_seen_ = standin::panel_host::sound_ledger();
     host().clear_looked_up_tokens();

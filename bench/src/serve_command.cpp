@@ -252,6 +252,13 @@ private:
     {
         while (!quitting_) {
             if (interrupted && server_.is_running()) {
+                // Waiting requests answer at once, so that the server's
+                // workers end with it.
+                {
+                    std::lock_guard lock(mutex_);
+                    quitting_ = true;
+                }
+                woken_.notify_all();
                 server_.stop();
                 return;
             }

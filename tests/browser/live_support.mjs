@@ -1,0 +1,77 @@
+// What the browser tests and the live figures share: a gauge-bench serve on
+// a free port, and Chromium (the one on PATH, or $CHROMIUM) driven by
+// playwright-core from web/.
+import { spawn, spawnSync } from "node:child_process";
+import { accessSync, constants } from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, "..", "..", "web", "package.json"));
+const { chromium } = require("playwright-core");
+
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const folder of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(folder, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch { /* not here */ }
+    }
+  }
+  throw new Error("no chromium on PATH: install Debian's chromium (scripts/install-dependencies.sh) or set CHROMIUM");
+}
+
+export async function launchBrowser() {
+  const args = ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run"];
+  // Chromium will not start as root without it; nobody else needs it.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+}
+
+// The program and where it works, from the environment the test runner sets.
+export function benchSetting() {
+  const program = process.env.GAUGE_BENCH;
+  if (!program) throw new Error("GAUGE_BENCH names the gauge-bench program to test");
+  return {
+    program,
+    launcher: process.env.GAUGE_BENCH_LAUNCHER ? [process.env.GAUGE_BENCH_LAUNCHER] : [],
+    gauges: process.env.GAUGE_BENCH_GAUGES,
+    work: process.env.GAUGE_BENCH_WORK || process.cwd(),
+  };
+}
+
+export function bench(setting, ...args) {
+  const [command, ...rest] = [...setting.launcher, setting.program, ...args];
+  const done = spawnSync(command, rest, { cwd: setting.work, encoding: "utf8", timeout: 600000 });
+  if (done.status !== 0) throw new Error(`${command} ${rest.join(" ")} exited ${done.status}: ${done.stderr}`);
+  return done.stdout;
+}
+
+export function startWorkbench(setting, ...extra) {
+  const args = [...setting.launcher, setting.program, "serve", "--port", "0"];
+  if (setting.gauges) args.push("--gauges", setting.gauges);
+  args.push(...extra);
+  const child = spawn(args[0], args.slice(1), { cwd: setting.work, stdio: ["ignore", "pipe", "pipe"] });
+  let errors = "";
+  child.stderr.on("data", (chunk) => { errors += chunk; });
+  return new Promise((resolve, reject) => {
+    let seen = "";
+    child.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(seen);
+      if (match) resolve({ child, url: match[0], errors: () => errors });
+    });
+    child.on("exit", (code) => reject(new Error(`gauge-bench serve ended (${code}) before serving: ${errors}`)));
+  });
+}
+
+export async function stopWorkbench(workbench) {
+  const ended = new Promise((resolve) => workbench.child.on("exit", (code) => resolve(code)));
+  await fetch(workbench.url + "api/quit", { method: "POST", body: "{}" });
+  return ended;
+}
