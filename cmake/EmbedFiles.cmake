@@ -47,4 +47,5 @@ extern const embedded_folder ${target};
         VERBATIM)
     add_library(${target} STATIC ${source})
     target_include_directories(${target} PUBLIC ${folder} ${GAUGE_EMBED_INCLUDE})
+    target_link_libraries(${target} PRIVATE gauge_warnings)
 endfunction()

@@ -8,35 +8,22 @@
 # window's size), its painter and its face caption come from the module
 # catalogue compiled into gauge-art.
 #
-# The native tree runs its own gauge-art on its own modules. The win32 tree is
-# a cross build: it builds a native tree of the same sources inside itself
-# (<build>/art-native, through ExternalProject, with the build machine's
-# compiler) and runs that tree's gauge-art on that tree's modules, so the
-# win32 modules' resources come from records compiled from the same sources.
+# The native tree runs its own gauge-art on its own modules. The win32 tree
+# is a cross build and draws nothing: it takes each bitmap from the native
+# tree of the same checkout (GAUGE_ART_TREE, build/native by default), whose
+# modules are compiled from the same sources, so build that tree first.
 #
 # Test fixtures keep plain placeholder bitmaps.
 include_guard(GLOBAL)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 if(CMAKE_CROSSCOMPILING)
-    include(ExternalProject)
-    set(GAUGE_ART_NATIVE_DIR ${CMAKE_BINARY_DIR}/art-native)
-    set(GAUGE_ART_PROGRAM ${GAUGE_ART_NATIVE_DIR}/artwork/gauge-art)
-    # Touched by the native tree whenever gauge-art or a module is rebuilt;
-    # the bitmaps are drawn again only then.
-    set(GAUGE_ART_INPUTS_STAMP ${GAUGE_ART_NATIVE_DIR}/artwork/art_inputs.stamp)
-    ExternalProject_Add(gauge_art_native
-        SOURCE_DIR ${CMAKE_SOURCE_DIR}
-        BINARY_DIR ${GAUGE_ART_NATIVE_DIR}
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DGAUGE_BUILD_TESTS=OFF
-        BUILD_COMMAND ${CMAKE_COMMAND} --build ${GAUGE_ART_NATIVE_DIR} --target gauge_art_inputs
-        BUILD_ALWAYS ON
-        INSTALL_COMMAND ""
-        # The nested tree's own output is kept in its log files and shown only when it fails.
-        LOG_CONFIGURE ON
-        LOG_BUILD ON
-        LOG_OUTPUT_ON_FAILURE ON
-        BUILD_BYPRODUCTS ${GAUGE_ART_PROGRAM} ${GAUGE_ART_INPUTS_STAMP})
+    set(GAUGE_ART_TREE ${CMAKE_SOURCE_DIR}/build/native CACHE PATH
+        "The native build tree whose drawn bitmaps the cross build's modules carry")
+    if(NOT EXISTS ${GAUGE_ART_TREE}/CMakeCache.txt)
+        message(FATAL_ERROR "The win32 tree takes the modules' art from the native tree, and ${GAUGE_ART_TREE} is "
+                            "none: build it first (cmake --preset native && cmake --build --preset native), or set "
+                            "GAUGE_ART_TREE to a native tree of this checkout")
+    endif()
 endif()
 
 function(gauge_bitmap_command gauge_name id width height depth output)
@@ -50,17 +37,17 @@ function(gauge_bitmap_command gauge_name id width height depth output)
         return()
     endif()
     if(CMAKE_CROSSCOMPILING)
-        set(program ${GAUGE_ART_PROGRAM})
-        set(module ${GAUGE_ART_NATIVE_DIR}/gauges/${gauge_name}.gau)
-        set(inputs ${GAUGE_ART_INPUTS_STAMP} gauge_art_native)
-    else()
-        set(program $<TARGET_FILE:gauge-art>)
-        set(module $<TARGET_FILE:${gauge_name}>)
-        set(inputs gauge-art ${gauge_name})
+        file(RELATIVE_PATH in_tree ${CMAKE_BINARY_DIR} ${output})
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${CMAKE_COMMAND} -E copy ${GAUGE_ART_TREE}/${in_tree} ${output}
+            DEPENDS ${GAUGE_ART_TREE}/${in_tree}
+            COMMENT "Bitmap ${id} of ${gauge_name} (from the native tree)"
+            VERBATIM)
+        return()
     endif()
     add_custom_command(OUTPUT ${output}
-        COMMAND ${program} draw --module ${module} --id ${id} --output ${output}
-        DEPENDS ${inputs}
+        COMMAND $<TARGET_FILE:gauge-art> draw --module $<TARGET_FILE:${gauge_name}> --id ${id} --output ${output}
+        DEPENDS gauge-art ${gauge_name}
         COMMENT "Bitmap ${id} of ${gauge_name}"
         VERBATIM COMMAND_EXPAND_LISTS)
 endfunction()

@@ -39,7 +39,8 @@ function(add_gauge_module gauge_name)
 
     add_library(${gauge_name} SHARED ${GAUGE_SOURCES} $<TARGET_OBJECTS:gauge_frame>)
     target_include_directories(${gauge_name} PRIVATE ${CMAKE_SOURCE_DIR}/gauge_frame)
-    target_compile_options(${gauge_name} PRIVATE ${GAUGE_WARNINGS} ${GAUGE_FRAME_OPTIONS})
+    target_link_libraries(${gauge_name} PRIVATE gauge_contract gauge_warnings)
+    target_compile_options(${gauge_name} PRIVATE ${GAUGE_FRAME_OPTIONS})
     target_compile_definitions(${gauge_name} PRIVATE ${GAUGE_DEFINITIONS})
     if(GAUGE_FIXTURE)
         set(output_dir ${CMAKE_BINARY_DIR}/fixtures)
@@ -100,12 +101,10 @@ function(add_gauge_module gauge_name)
         target_link_options(${gauge_name} PRIVATE ${GAUGE_DEF_FILE} -s)
         set_property(TARGET ${gauge_name} APPEND PROPERTY LINK_DEPENDS ${GAUGE_DEF_FILE})
     endif()
-    if(WIN32 AND NOT GAUGE_FIXTURE)
-        # The finished modules, together, where panel builders pick them up.
-        add_custom_command(TARGET ${gauge_name} POST_BUILD
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist/gauges
-            COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${gauge_name}> ${CMAKE_SOURCE_DIR}/dist/gauges/
-            VERBATIM)
+    if(NOT GAUGE_FIXTURE)
+        # The finished modules, together, where panel builders pick them up
+        # (cmake --install <tree> --prefix dist gives dist/gauges/).
+        install(FILES $<TARGET_FILE:${gauge_name}> DESTINATION gauges)
     endif()
     if(NOT WIN32)
         target_link_options(${gauge_name} PRIVATE -Wl,--version-script=${GAUGE_MAP_FILE})

@@ -8,7 +8,17 @@ if(WIN32)
     # No link time in the PE headers: two builds of one commit give the same
     # bytes, so a released file can be checked against its source.
     add_link_options(-Wl,--no-insert-timestamp)
-    set(GAUGE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    # One Wine prefix per build tree, kept in the user's cache folder so that
+    # the checkout holds only what is under version control and build/.
+    if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+        set(cache_home $ENV{XDG_CACHE_HOME})
+    else()
+        set(cache_home $ENV{HOME}/.cache)
+    endif()
+    string(SHA1 tree_key ${CMAKE_BINARY_DIR})
+    string(SUBSTRING ${tree_key} 0 12 tree_key)
+    set(GAUGE_WINE_PREFIX ${cache_home}/zel-gauges/wine-${tree_key} CACHE PATH
+        "The Wine prefix the tree's programs and tests run in")
     configure_file(${CMAKE_SOURCE_DIR}/cmake/run-under-wine.in ${CMAKE_BINARY_DIR}/run-under-wine
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
                    @ONLY)
@@ -19,6 +29,9 @@ set(GAUGE_FRAME_OPTIONS -fno-exceptions -fno-rtti)
 # Records are filled with designated initialisers that leave host fields out
 # on purpose, so missing initialisers are not warned about.
 set(GAUGE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Werror -Wno-missing-field-initializers)
+# Every target of ours links this one, so none builds without the warnings.
+add_library(gauge_warnings INTERFACE)
+target_compile_options(gauge_warnings INTERFACE ${GAUGE_WARNINGS})
 
 if(GAUGE_SANITIZE)
     # float-cast-overflow is not part of "undefined" in GCC: a host value too

@@ -9,6 +9,7 @@ scripts/install-dependencies.sh
 jobs="$(nproc)"
 scripts/build-quietly.sh native "$jobs"
 scripts/build-quietly.sh win32 "$jobs"
+cmake --install build/win32 --prefix dist >/dev/null
 echo "modules in dist/gauges/:"
 ls dist/gauges
 echo "flying the default scenario: dist/bench/gauge-bench run"

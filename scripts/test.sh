@@ -10,6 +10,7 @@ for preset in native native-sanitize win32; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+cmake --install build/win32 --prefix dist >/dev/null
 echo "== release: two runs give the same bytes; every module validated from the bundle under Wine"
 tests/release/check_release.sh --junit build/win32/validate-junit.xml
 echo "== fuzz: every module for 10 s"

@@ -8,9 +8,7 @@
 #include "program_paths.h"
 #include "host_error.h"
 
-#if defined(GAUGE_BENCH_HAS_VALIDATOR)
 #include "validate_command.h"
-#endif
 
 #include <CLI/CLI.hpp>
 
@@ -50,14 +48,7 @@ void add_target_options(CLI::App& command, bench::target_options& options, const
 
 int validate(int argc, char** argv)
 {
-#if defined(GAUGE_BENCH_HAS_VALIDATOR)
     return validate_command(argc, argv);
-#else
-    (void)argc;
-    (void)argv;
-    std::fprintf(stderr, "gauge-bench validate: the validator is not built into this gauge-bench\n");
-    return 2;
-#endif
 }
 
 }  // namespace
