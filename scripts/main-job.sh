@@ -12,8 +12,9 @@ scripts/build-quietly.sh win32 "$jobs"
 cmake --install build/win32 --prefix dist >/dev/null
 echo "modules in dist/gauges/:"
 ls dist/gauges
-echo "flying the default scenario: dist/bench/gauge-bench run"
-dist/bench/gauge-bench run
+echo "flying the default scenario: dist/bench/gauge-bench run --force"
+# --force: the report of the previous main job is replaced (nothing else would be).
+dist/bench/gauge-bench run --force
 echo "the release: scripts/release.sh"
 scripts/release.sh --allow-dirty
 echo "open out/report/index.html in a browser"

@@ -58,6 +58,39 @@ fs::path unused_sibling(const fs::path& path, const std::string& tag)
     throw bench_error(path.string() + ": cannot find an unused name beside it for " + tag);
 }
 
+namespace {
+
+// A report written before the bench marked its folders: index.html,
+// report.json, the window stills and frames/ of pictures, and nothing else.
+bool is_unmarked_report(const fs::path& folder)
+{
+    std::error_code error;
+    bool has_page = false;
+    bool has_data = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        bool file = entry.is_regular_file(error) && !entry.is_symlink(error);
+        if (file && name == "index.html") {
+            has_page = true;
+        } else if (file && name == "report.json") {
+            has_data = true;
+        } else if (file && name.starts_with("Window") && name.ends_with(".png")) {
+        } else if (name == "frames" && entry.is_directory(error) && !entry.is_symlink(error)) {
+            for (const fs::directory_entry& picture : fs::directory_iterator(entry.path(), error)) {
+                if (!picture.is_regular_file(error) || picture.is_symlink(error) ||
+                    picture.path().extension() != ".png") {
+                    return false;
+                }
+            }
+        } else {
+            return false;
+        }
+    }
+    return !error && has_page && has_data;
+}
+
+}  // namespace
+
 output_folder_state inspect_output_folder(const fs::path& folder)
 {
     std::error_code error;
@@ -68,7 +101,7 @@ output_folder_state inspect_output_folder(const fs::path& folder)
     if (!fs::is_directory(status)) {
         return output_folder_state::not_a_folder;
     }
-    if (fs::is_regular_file(fs::symlink_status(folder / output_marker_name, error))) {
+    if (fs::is_regular_file(fs::symlink_status(folder / output_marker_name, error)) || is_unmarked_report(folder)) {
         return output_folder_state::bench_made;
     }
     fs::directory_iterator entries(folder, error);

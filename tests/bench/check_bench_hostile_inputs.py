@@ -128,6 +128,18 @@ class report_places(hostile_case):
         self.assertEqual(outside(snapshot(), "rep"), outside(before, "rep"), "rep.part and rep.old kept")
         self.assertTrue(os.path.isfile(os.path.join(WORK, "rep", "index.html")))
 
+    def test_a_report_from_before_the_marker_is_replaced_with_force_but_not_with_a_file_of_the_users_in_it(self):
+        for name in ["index.html", "report.json", "Window00.png", "frames/ZEL2_VSI-00000.png"]:
+            write("older/" + name, "from an earlier bench\n")
+        self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "older", "--gauges", GAUGES,
+                     message="older: holds a previous report of gauge-bench; give --force to replace it")
+        write("older/frames/notes.txt", "the user's\n")
+        self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "older", "--force",
+                     "--gauges", GAUGES, message="older: is a folder gauge-bench did not make")
+        os.remove(os.path.join(WORK, "older", "frames", "notes.txt"))
+        self.run_report("older", "--force")
+        self.assertTrue(os.path.isfile(os.path.join(WORK, "older", ".gauge-bench-output")))
+
     def test_an_empty_folder_is_taken(self):
         os.makedirs(os.path.join(WORK, "empty"), exist_ok=True)
         self.run_report("empty")
