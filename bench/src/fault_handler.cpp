@@ -2,6 +2,7 @@
 
 #include "callback_site.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -16,6 +19,22 @@ namespace bench {
 namespace {
 
 module_call_state current_call;
+
+#if defined(_WIN32)
+using path_char = wchar_t;
+#else
+using path_char = char;
+#endif
+path_char cleanup_folder[4096];
+path_char cleanup_lock[4096];
+
+void copy_path(path_char (&into)[4096], const std::filesystem::path& path)
+{
+    const auto& text = path.native();
+    size_t length = text.size() < 4095 ? text.size() : 0;  // a longer path is not cleaned up rather than cut
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), into);
+    into[length] = 0;
+}
 
 // A line built without allocating: the handler may run in the middle of
 // anything, the allocator included.
@@ -112,11 +131,49 @@ void describe_call(line_buffer& line)
 
 #if defined(_WIN32)
 
+// The report folder this run was building: its files, frames/ and itself.
+void remove_tree(const wchar_t* folder, int depth)
+{
+    wchar_t pattern[4200];
+    if (lstrlenW(folder) > 4000 || depth > 3) {
+        return;
+    }
+    lstrcpyW(pattern, folder);
+    lstrcatW(pattern, L"\\*");
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (lstrcmpW(found.cFileName, L".") == 0 || lstrcmpW(found.cFileName, L"..") == 0) {
+                continue;
+            }
+            wchar_t inner[4200];
+            lstrcpyW(inner, folder);
+            lstrcatW(inner, L"\\");
+            lstrcatW(inner, found.cFileName);
+            bool folder_entry = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            if (folder_entry) {
+                remove_tree(inner, depth + 1);
+            } else {
+                DeleteFileW(inner);
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder);
+}
+
 void write_line_and_end(line_buffer& line)
 {
     const char* text = line.finish();
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(line.size()), &written, nullptr);
+    // A fault while cleaning up ends the program at once (see on_first_chance).
+    static volatile LONG cleaning = 0;
+    if (InterlockedExchange(&cleaning, 1) == 0 && cleanup_folder[0] != 0) {
+        remove_tree(cleanup_folder, 0);
+    }
     // Not ExitProcess: that would call the faulting module's entry point
     // again, perhaps under the loader's lock it faulted in.
     TerminateProcess(GetCurrentProcess(), 1);
@@ -168,6 +225,10 @@ LONG CALLBACK on_first_chance(EXCEPTION_POINTERS* exception)
     if (!current_call.active || !is_fault(record.ExceptionCode)) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
+    static volatile LONG reported = 0;
+    if (InterlockedExchange(&reported, 1) != 0) {
+        TerminateProcess(GetCurrentProcess(), 1);  // a second fault, while reporting the first
+    }
     line_buffer line;
     describe_call(line);
     line << " (";
@@ -194,6 +255,49 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* exception)
 }
 
 #else
+
+// The report folder this run was building, removed with system calls only:
+// the fault may have come while the allocator held its lock.
+struct directory_entry_record {
+    uint64_t inode;
+    int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+void remove_tree(int parent, const char* name, int depth)
+{
+    int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    bool removed_any = true;
+    for (int pass = 0; removed_any && pass < 64; ++pass) {
+        removed_any = false;
+        lseek(folder, 0, SEEK_SET);
+        alignas(8) char records[8192];
+        long got = 0;
+        while ((got = syscall(SYS_getdents64, folder, records, sizeof records)) > 0) {
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const directory_entry_record*>(records + at);
+                at += entry->length;
+                if (std::strcmp(entry->name, ".") == 0 || std::strcmp(entry->name, "..") == 0) {
+                    continue;
+                }
+                if (entry->type == 4 /* a folder */ && depth < 3) {
+                    remove_tree(folder, entry->name, depth + 1);
+                } else {
+                    unlinkat(folder, entry->name, 0);
+                }
+                removed_any = true;
+            }
+        }
+    }
+    close(folder);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
 
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 struct sigaction previous_actions[sizeof fault_signals / sizeof fault_signals[0]];
@@ -223,6 +327,14 @@ void on_fault(int signal_number, siginfo_t* info, void*)
     const char* text = line.finish();
     ssize_t ignored = write(STDERR_FILENO, text, line.size());
     (void)ignored;
+    // The signal stays blocked while this runs: a fault in the cleanup ends
+    // the program by the default action rather than coming back here.
+    if (cleanup_folder[0] != 0) {
+        remove_tree(AT_FDCWD, cleanup_folder, 0);
+    }
+    if (cleanup_lock[0] != 0) {
+        unlink(cleanup_lock);
+    }
     _exit(1);
 }
 
@@ -252,6 +364,18 @@ void install_fault_handler()
         sigaction(fault_signals[i], &action, &previous_actions[i]);
     }
 #endif
+}
+
+void set_fault_cleanup(const std::filesystem::path& folder, const std::filesystem::path& lock_file)
+{
+    copy_path(cleanup_folder, folder);
+    copy_path(cleanup_lock, lock_file);
+}
+
+void clear_fault_cleanup()
+{
+    cleanup_folder[0] = 0;
+    cleanup_lock[0] = 0;
 }
 
 module_call::module_call(const std::string& module, const std::string& gauge, const char* phase)

@@ -7,12 +7,18 @@
 // build (Wine's loader would otherwise swallow a fault in an entry point, and
 // an unhandled one starts Wine's debugger), signal handlers natively.
 
+#include <filesystem>
 #include <string>
 
 namespace bench {
 
 // Once, before the first module is loaded.
 void install_fault_handler();
+
+// What a fault should take away before the program ends: the report folder
+// being built and its lock file, both made by this run. Empty paths: nothing.
+void set_fault_cleanup(const std::filesystem::path& folder, const std::filesystem::path& lock_file);
+void clear_fault_cleanup();
 
 // What the bench is calling into; plain characters, for the handler to read.
 struct module_call_state {

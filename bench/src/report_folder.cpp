@@ -1,6 +1,7 @@
 #include "report_folder.h"
 
 #include "bench_error.h"
+#include "fault_handler.h"
 
 #include <algorithm>
 
@@ -48,10 +49,14 @@ report_folder::report_folder(const fs::path& final_path, bool force) : shown_(fi
         throw bench_error(building_.string() + ": cannot make the report folder (" + error.message() + ")");
     }
     mark_output_folder(building_);
+    // A module faulting mid-run ends the program without unwinding: this
+    // folder and the lock go with it all the same.
+    set_fault_cleanup(building_, lock_->file());
 }
 
 report_folder::~report_folder()
 {
+    clear_fault_cleanup();
     if (!completed_) {
         // Made by this run under a name of its own: nobody else's files.
         std::error_code ignored;

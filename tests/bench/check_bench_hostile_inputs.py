@@ -337,7 +337,7 @@ class faulting_modules(hostile_case):
                 self.assertNotIn("debugger", err)
                 self.assertLess(took, 30, "no debugger, no hang")
 
-    def test_a_run_stopped_by_a_fault_leaves_only_its_own_part_folder_which_the_next_run_removes(self):
+    def test_a_run_stopped_by_a_fault_leaves_nothing_behind(self):
         write("faulty.cfg", "[Window00]\nsize=100,100\ngauge00=broken_faulting_callbacks!broken_faulting_callbacks, 0, 0\n")
         write("faulty.json", json.dumps({"rate": 18, "duration": 1, "keyframes": [
             {"time": 0, "values": {"2": 1}}, {"time": 0.5, "values": {"2": 1}}, {"time": 0.5, "values": {"2": 13}}]}))
@@ -346,8 +346,7 @@ class faulting_modules(hostile_case):
                                "--quiet", "--gauges", FIXTURES, expect=None)
         self.assertEqual(status, 1, err)
         self.assertIn("the needle callback of element 1 faulted during draw", err)
-        left = [path for path in outside(snapshot(), "stopped") if path not in before]
-        self.assertTrue(all(p.startswith("stopped.part-") or p == "stopped.gauge-bench-lock" for p in left), left)
+        self.assertEqual(snapshot(), before, "the part folder and the lock went with the run")
         self.run_report("stopped")
         self.assertEqual(sorted(f for f in os.listdir(WORK) if f.startswith("stopped")), ["stopped"])
 
