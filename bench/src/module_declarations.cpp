@@ -1,6 +1,7 @@
 #include "module_declarations.h"
 
 #include "bench_error.h"
+#include "fault_handler.h"
 #include "gauge_instance.h"
 #include "gauge_module.h"
 #include "host_catalogue.h"
@@ -335,7 +336,11 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
     } catch (const validator::pe_error&) {
         // A native shared object: no PE resources to read.
     }
+    const std::string shown = with_paths_shown(file.string());
+    std::optional<module_call> loading(std::in_place, shown, "", "loading");
     standin::gauge_module module(file);
+    loading.reset();
+    module_call reading(shown, module.gauge_name(), "reading its records");
     GAUGEHDR& header = module.header();
     callback_names name_of(module_base(module));
     std::vector<ELEMENT_HEADER*> chain = standin::element_chain(header);
@@ -353,6 +358,7 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
     // The variable list is module state: it shows in the lookups of an update.
     {
         standin::gauge_instance gauge(module);
+        module_call lifecycle(shown, module.gauge_name(), "install, initialise, one update and kill");
         gauge.install();
         std::vector<std::string> registered = module.registered_names();
         json named = json::array();
