@@ -3,6 +3,8 @@
 #   third_party::cli11   CLI11 (header-only)
 #   third_party::json    nlohmann-json (header-only)
 #   third_party::stb     stb_truetype and stb_image_write (header-only)
+#   third_party::xxhash  xxHash (header-only, inlined)
+#   third_party::zlib    zlib (the win32 tree's from the MinGW-w64 package, linked statically)
 #   cpp_httplib          cpp-httplib (single header, from Debian's source package)
 #   GTest::gtest, GTest::gtest_main
 #   third_party::art     Cairo, cairo-ft, FreeType and libimagequant (native only, for gauge-art)
@@ -29,10 +31,26 @@ endfunction()
 
 gauge_header_only_library(cli11 CLI/CLI.hpp)
 gauge_header_only_library(json nlohmann/json.hpp)
+gauge_header_only_library(xxhash xxhash.h)
 find_path(GAUGE_STB_INCLUDE_DIR stb_truetype.h PATH_SUFFIXES stb PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 add_library(third_party_stb INTERFACE)
 target_include_directories(third_party_stb SYSTEM INTERFACE ${GAUGE_STB_INCLUDE_DIR})
 add_library(third_party::stb ALIAS third_party_stb)
+
+# zlib compresses the bench's pictures. Statically linked in the win32 tree,
+# so that the program needs no DLL beside it.
+if(CMAKE_CROSSCOMPILING)
+    find_library(GAUGE_ZLIB_LIBRARY NAMES libz.a REQUIRED)
+    find_path(GAUGE_ZLIB_INCLUDE_DIR zlib.h REQUIRED)
+    add_library(third_party_zlib INTERFACE)
+    target_link_libraries(third_party_zlib INTERFACE ${GAUGE_ZLIB_LIBRARY})
+    target_include_directories(third_party_zlib SYSTEM INTERFACE ${GAUGE_ZLIB_INCLUDE_DIR})
+else()
+    find_package(ZLIB REQUIRED)
+    add_library(third_party_zlib INTERFACE)
+    target_link_libraries(third_party_zlib INTERFACE ZLIB::ZLIB)
+endif()
+add_library(third_party::zlib ALIAS third_party_zlib)
 
 # cpp-httplib is fetched from Debian's source package by
 # scripts/fetch-sources.sh into a folder of its own (so, like the ones above,

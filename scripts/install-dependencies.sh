@@ -8,7 +8,7 @@ set -eu
 packages="cmake ninja-build g++ python3 file git binutils
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
 libgtest-dev libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev
-libimagequant-dev pkgconf libstb-dev nlohmann-json3-dev libcli11-dev fonts-liberation fonts-dejavu-core
+libimagequant-dev pkgconf libstb-dev zlib1g-dev libz-mingw-w64-dev libxxhash-dev nlohmann-json3-dev libcli11-dev fonts-liberation fonts-dejavu-core
 clang
 chromium dpkg-dev"
 # Node.js with npm, unless one is installed already (perhaps not Debian's).

@@ -42,6 +42,7 @@ struct run_options {
     bool allow_module_paths = false;  // the panel.cfg may name module files by path
     std::optional<int64_t> max_pictures;   // none: the default budget
     std::optional<int64_t> max_megabytes;  // none: the default budget
+    bool lossless = false;  // every distinct picture whole, a PNG of its own
     bool allow_unknown = false;  // unread variables, unregistered names, late entries, gauges off their window: go on
 };
 

@@ -83,6 +83,9 @@ int main(int argc, char** argv)
                             "most gauge pictures the run may write (default 20000)");
     run_command->add_option("--max-megabytes", run.max_megabytes,
                             "most megabytes of pictures the report may take on disk (default 2048)");
+    run_command->add_flag("--lossless", run.lossless,
+                          "every distinct picture whole, in a PNG of its own, for other tools to open (the default "
+                          "sheets of changed parts give the same pixels in far fewer, smaller files)");
     run_command->add_flag("--allow-unknown", run.allow_unknown,
                           "go on when the scenario sets a value no gauge reads, writes a name none registered or "
                           "has entries after its end, or a gauge lies wholly outside its window");

@@ -108,7 +108,12 @@ void report_folder::count_file(const fs::path& file)
 {
     std::error_code error;
     uintmax_t size = fs::file_size(file, error);
-    written_bytes_ += error ? 0 : static_cast<int64_t>(size);
+    count_bytes(error ? 0 : static_cast<int64_t>(size));
+}
+
+void report_folder::count_bytes(int64_t bytes)
+{
+    written_bytes_ += bytes;
     if (written_bytes_ > budget_bytes_) {
         throw bench_error(shown_ + ": the report has grown past its disk budget of " +
                           std::to_string(budget_megabytes()) +

@@ -31,6 +31,7 @@ public:
     // is counted here, and bench_error is thrown past the budget.
     void set_disk_budget(int64_t megabytes) { budget_bytes_ = megabytes * 1024 * 1024; }
     void count_file(const std::filesystem::path& file);
+    void count_bytes(int64_t bytes);
 
 private:
     void check_final_place(bool at_completion) const;

@@ -176,9 +176,21 @@ class run_report(unittest.TestCase):
             self.assertIn('"samples":', page.read(), "the page carries its data")
         self.assertEqual(report["frames"], 37)
         self.assertEqual([s["frame"] for s in report["samples"]], [0, 6, 12, 18, 24, 30, 36])
-        for sample in report["samples"]:
-            for picture, gauge in zip(sample["gauges"], report["gauges"]):
-                self.assertEqual(png_size(os.path.join("report", picture)), tuple(gauge["size"]))
+        # Each gauge's first picture is whole; the rest are parts of it in a few sheets.
+        for gauge in report["gauges"]:
+            first = gauge["pictures"][0]
+            self.assertEqual(first[4:7], gauge["size"] + [-1])
+            self.assertLess(len(gauge["sheets"]), 3, gauge["name"])
+        # With --lossless, every picture whole in a PNG of its own, at the gauge's size.
+        bench("run", "--panel", panel, "--scenario", scenario, "--out", "whole", "--every", 6, "--lossless",
+              "--gauges", GAUGES, "--quiet")
+        with open(os.path.join(WORK, "whole", "report.json")) as data:
+            whole = json.load(data)
+        for sample in whole["samples"]:
+            for picture, gauge in zip(sample["gauges"], whole["gauges"]):
+                sheet, top, x, y, width, height, key = gauge["pictures"][picture]
+                self.assertEqual((top, x, y, key), (0, 0, 0, -1))
+                self.assertEqual(png_size(os.path.join("whole", gauge["sheets"][sheet])), tuple(gauge["size"]))
         self.assertEqual(png_size(os.path.join("report", report["windows"][0]["still"])), (700, 400))
         self.assertEqual([g["place"] for g in report["gauges"]], [[0, 0, 200, 200], [220, 0, 303, 296],
                                                                   [540, 0, 148, 274]])
