@@ -302,8 +302,9 @@ class work_limits(hostile_case):
         self.run_report("raised", "--every", "1", "--max-pictures", "10")
         write("climb.json", json.dumps({"rate": 18, "duration": 2, "keyframes": [
             {"time": 0, "values": {"65": 0}}, {"time": 2, "values": {"65": 6000}}]}))
+        # Whole pictures (--lossless): the default sheets keep these 37 pictures far below a megabyte.
         self.refused("run", "--panel", "one.cfg", "--scenario", "climb.json", "--every", "1", "--max-megabytes", "1",
-                     "--out", "heavy", "--quiet", "--gauges", GAUGES,
+                     "--lossless", "--out", "heavy", "--quiet", "--gauges", GAUGES,
                      message="heavy: the report has grown past its disk budget of 1 MB; sample fewer frames (--every) "
                              "or raise the budget with --max-megabytes")
 
