@@ -3,6 +3,7 @@
 // values, services, clicks and sound-library changes, and every callback,
 // formatter and handler called in every state of the gauge's life.
 #include "checks.h"
+#include "host_catalogue.h"
 #include "host_variable_ranges.h"
 #include "scenario.h"
 
@@ -94,7 +95,7 @@ check_result check_values(check_context& context)
                 for (int32_t other : tokens) {
                     standin::panel_host::get().set_variable(other, other == token ? value : typical_value(other));
                 }
-                drive("token " + std::to_string(token) + " at " + format_double(value));
+                drive(host_catalogue::describe_token(token) + " at " + format_double(value));
             }
         }
         for (uint32_t word : {0xffffffffu, 0x7fc00000u, 0x80000000u, 2u, 1u}) {
@@ -108,9 +109,9 @@ check_result check_values(check_context& context)
     values.add_to(found);
     std::string list;
     for (int32_t token : tokens) {
-        list += (list.empty() ? "" : ", ") + std::to_string(token);
+        list += (list.empty() ? "" : ", ") + host_catalogue::describe_token(token);
     }
-    found.summary(std::to_string(hostile_values().size()) + " hostile values on tokens " +
+    found.summary(std::to_string(hostile_values().size()) + " hostile values on " +
                   (list.empty() ? "(none)" : list) + ", text buffers of 64 and 8 bytes");
     return found.result("hostile.values");
 }
