@@ -1,5 +1,5 @@
 # add_gauge_module(<gauge name> SOURCES <files> BITMAPS <id>:<w>x<h>:<depth>...
-#                  [ART <painter> [ART_SOURCES <files>] [FACE_CAPTION <text>]]
+#                  INSTRUMENT <text> [ART <painter> [ART_SOURCES <files>] [FACE_CAPTION <text>]]
 #                  [FILE_VERSION <text>] [DEFINITIONS <defs>] [FIXTURE]
 #                  [DEF_FILE <file>] [MAP_FILE <file>])
 #
@@ -8,7 +8,9 @@
 # ART names the painter gauge-art draws the bitmaps with, the function
 # art::paint_<painter>; ART_SOURCES are painter sources kept in the
 # instrument's own folder, and FACE_CAPTION a caption the painter writes on
-# the face. Every module but a fixture has ART.
+# the face. INSTRUMENT says in a few words what the gauge shows ("vertical
+# speed indicator"), as the release's guide and sample panel name it. Every
+# module but a fixture has ART and INSTRUMENT.
 #
 # FIXTURE builds a test-only module into <build>/fixtures, outside dist/.
 # DEF_FILE (win32) and MAP_FILE (native) replace the frame's export lists, so
@@ -22,10 +24,13 @@ include(GaugeBitmaps)
 include(GaugeCatalogue)
 
 function(add_gauge_module gauge_name)
-    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "FIXTURE" "FILE_VERSION;DEF_FILE;MAP_FILE;ART;FACE_CAPTION"
+    cmake_parse_arguments(PARSE_ARGV 1 GAUGE "FIXTURE" "FILE_VERSION;DEF_FILE;MAP_FILE;ART;FACE_CAPTION;INSTRUMENT"
                           "SOURCES;BITMAPS;DEFINITIONS;ART_SOURCES")
     if(NOT GAUGE_FIXTURE AND NOT GAUGE_ART)
         message(FATAL_ERROR "${gauge_name}: no ART painter named (add_gauge_module ... ART <painter>)")
+    endif()
+    if(NOT GAUGE_FIXTURE AND NOT GAUGE_INSTRUMENT)
+        message(FATAL_ERROR "${gauge_name}: no INSTRUMENT named (add_gauge_module ... INSTRUMENT \"what it shows\")")
     endif()
     if(NOT GAUGE_FILE_VERSION)
         set(GAUGE_FILE_VERSION "1.0")
@@ -119,6 +124,7 @@ function(add_gauge_module gauge_name)
     set_property(GLOBAL PROPERTY GAUGE_BITMAPS_${gauge_name} "${bitmap_table}")
     set_property(GLOBAL PROPERTY GAUGE_BITMAP_DIR_${gauge_name} "${bitmap_dir}")
     set_property(GLOBAL PROPERTY GAUGE_FILE_VERSION_${gauge_name} "${GAUGE_FILE_VERSION}")
+    set_property(GLOBAL PROPERTY GAUGE_INSTRUMENT_${gauge_name} "${GAUGE_INSTRUMENT}")
     string(JOIN ", " bitmap_records ${bitmap_records})
     set_property(GLOBAL PROPERTY GAUGE_BITMAP_RECORDS_${gauge_name} "${bitmap_records}")
     set_property(GLOBAL PROPERTY GAUGE_ART_${gauge_name} "${GAUGE_ART}")

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """bundle_texts.py: the generated texts of a release.
 
-  bundle_texts.py panel-sample DEFAULT_PANEL INSTRUMENTS VERSION OUTPUT
+  bundle_texts.py panel-sample DEFAULT_PANEL MANIFEST VERSION OUTPUT
       panel.cfg.sample: the default panel's window with every gauge line
       commented with the instrument it places.
-  bundle_texts.py install CATALOGUE INSTRUMENTS MODULES VERSION BUILT_FROM OUTPUT
+  bundle_texts.py install CATALOGUE MANIFEST DEFAULT_PANEL VERSION BUILT_FROM OUTPUT
       INSTALL.txt: where the files go, how to add them to a panel.cfg, how to
       check them, and what each gauge reads and sends, from the catalogue of
       host variables and key events so that the guide follows the modules.
   bundle_texts.py text TEMPLATE VERSION OUTPUT
       a text file of the release with @VERSION@ filled in.
+
+MANIFEST is the build tree's release/manifest.json: each module with the
+instrument it shows and its versions. The default panel must place every
+module once; the guide lists the modules in its order.
 
 Every text is written with Windows line ends: the bundle is read on Windows.
 """
@@ -45,61 +49,71 @@ def wrapped(text, indent="", first=None):
                          break_long_words=False, break_on_hyphens=False) or [first.rstrip()]
 
 
-def instrument_titles(path):
-    titles = read_json(path).get("instruments")
-    if not isinstance(titles, dict) or not titles:
-        raise BundleError("%s: expected an object \"instruments\" of module name -> instrument" % path)
-    return titles
-
-
 GAUGE_LINE = re.compile(r"^(gauge\d\d)=([A-Za-z0-9_]+)!([A-Za-z0-9_]+)\s*,(.*)$")
 
+COUNT_WORDS = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+               "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"]
 
-def panel_sample(default_panel, instruments, version, output):
-    titles = instrument_titles(instruments)
+
+def count_text(count):
+    return COUNT_WORDS[count] if count < len(COUNT_WORDS) else str(count)
+
+
+def release_modules(manifest_path, default_panel):
+    """The manifest's modules in the order the default panel places them."""
+    modules = {module["name"]: module for module in read_json(manifest_path).get("modules", [])}
+    with open(default_panel, encoding="utf-8") as file:
+        placed = [match.group(2) for match in map(GAUGE_LINE.match, map(str.strip, file)) if match]
+    for name, module in modules.items():
+        if not module.get("instrument"):
+            raise BundleError("%s: %s names no instrument (add_gauge_module ... INSTRUMENT)" % (manifest_path, name))
+        if placed.count(name) != 1:
+            raise BundleError("%s places %s %d times; the release's sample panel needs every module once"
+                              % (default_panel, name, placed.count(name)))
+    strangers = [name for name in placed if name not in modules]
+    if strangers or not modules:
+        raise BundleError("%s places %s, which the build does not make" % (default_panel, ", ".join(strangers)))
+    return [modules[name] for name in placed]
+
+
+def panel_sample(default_panel, manifest_path, version, output):
+    modules = release_modules(manifest_path, default_panel)
+    titles = {module["name"]: module["instrument"] for module in modules}
     with open(default_panel, encoding="utf-8") as file:
         source = file.read().splitlines()
     # The default panel's own opening comment speaks of the bench; the
     # sample gets one for a panel builder instead.
     while source and (source[0].startswith("//") or not source[0].strip()):
         source.pop(0)
-    lines = [
-        "// ZEL gauges %s: one panel window with all fourteen gauges, as panel.png" % version,
-        "// shows it. Copy the [Window00] section, or the gauge lines you want, into",
-        "// your aircraft's panel.cfg (INSTALL.txt, part 2). Each gauge line reads",
-        "// gaugeNN=module!gauge, x, y, width, height in the window's pixels.",
-        "",
-    ]
+    lines = wrapped(
+        "ZEL gauges %s: one panel window with all %s gauges, as panel.png shows it. Copy the "
+        "[Window00] section, or the gauge lines you want, into your aircraft's panel.cfg "
+        "(INSTALL.txt, part 2). Each gauge line reads gaugeNN=module!gauge, x, y, width, "
+        "height in the window's pixels; the comment after it names the instrument."
+        % (version, count_text(len(modules))), "// ") + [""]
     body = []
-    placed = []
     for line in source:
         match = GAUGE_LINE.match(line.strip())
-        if match:
-            module = match.group(2)
-            if module not in titles:
-                raise BundleError("%s: %s has no instrument in %s" % (default_panel, module, instruments))
-            placed.append(module)
-            body.append((line.strip(), titles[module]))
-        else:
-            body.append((line.rstrip(), None))
-    if sorted(placed) != sorted(titles):
-        raise BundleError("%s places %s, expected each of %s once" % (default_panel, sorted(placed), sorted(titles)))
+        body.append((line.strip(), titles[match.group(2)]) if match else (line.rstrip(), None))
     column = max(len(text) for text, title in body if title) + 2
     for text, title in body:
         lines.append(text if title is None else text.ljust(column) + "// " + title)
     write_text(output, lines)
 
 
-def module_table(modules, titles):
-    rows = [("module file", "instrument", "version")]
-    for module in modules:
-        rows.append((module["name"] + ".gau", titles[module["name"]], module["file_version"]))
-    widths = [max(len(row[i]) for row in rows) for i in range(2)]
-    return ["  %s  %s  %s" % (row[0].ljust(widths[0]), row[1].ljust(widths[1]), row[2]) for row in rows]
+def columns(rows):
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]) - 1)]
+    return ["  " + "  ".join(cell.ljust(width) for cell, width in zip(row, widths)) + "  " + row[-1]
+            for row in rows]
+
+
+def module_table(modules):
+    return columns([("module file", "instrument", "version")] +
+                   [(module["name"] + ".gau", module["instrument"], module["file_version"]) for module in modules])
 
 
 def named_readers(catalogue):
-    """module name -> ([(token, variable)], [(event)], [(named variable)]) from the catalogue."""
+    """gauge name -> (host variables it reads, key events it sends, named variables it registers)."""
     uses = {}
     for variable in catalogue["host_variables"]:
         for reader in variable["read_by"]:
@@ -119,7 +133,7 @@ def use_lines(verb, head, meaning):
     return ["  %-6s %s" % (verb, head)] + wrapped(meaning, " " * 9)
 
 
-def gauge_sections(modules, titles, catalogue):
+def gauge_sections(modules, catalogue):
     uses = named_readers(catalogue)
     known = {module["name"] for module in modules}
     strangers = sorted(set(uses) - known)
@@ -129,7 +143,7 @@ def gauge_sections(modules, titles, catalogue):
     for module in modules:
         name = module["name"]
         variables, events, named = uses.get(name, ([], [], []))
-        lines.append("%s.gau: %s, version %s" % (name, titles[name], module["file_version"]))
+        lines.append("%s.gau: %s, version %s" % (name, module["instrument"], module["file_version"]))
         if not variables and not named:
             lines.append("  reads  no host variable")
         for variable in sorted(variables, key=lambda v: v["token"]):
@@ -146,12 +160,6 @@ def gauge_sections(modules, titles, catalogue):
     return lines
 
 
-def columns(rows):
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]) - 1)]
-    return ["  " + "  ".join(cell.ljust(width) for cell, width in zip(row, widths)) + "  " + row[-1]
-            for row in rows]
-
-
 def number_tables(catalogue):
     variables = [("token", "name", "unit", "read by")]
     for variable in sorted(catalogue["host_variables"], key=lambda v: v["token"]):
@@ -164,28 +172,26 @@ def number_tables(catalogue):
             ["", "Key events, by number (each sent with the value 0):", ""] + columns(events))
 
 
-def install_text(catalogue_path, instruments, modules_path, version, built_from, output):
-    titles = instrument_titles(instruments)
+def install_text(catalogue_path, manifest_path, default_panel, version, built_from, output):
+    modules = release_modules(manifest_path, default_panel)
+    count = count_text(len(modules))
     catalogue = read_json(catalogue_path)
     for key in ("host_variables", "key_events", "named_variables"):
         if not isinstance(catalogue.get(key), list):
             raise BundleError("%s: expected a list \"%s\"" % (catalogue_path, key))
-    modules = read_json(modules_path).get("modules", [])
-    names = [module["name"] for module in modules]
-    if sorted(names) != sorted(titles):
-        raise BundleError("%s lists %s, expected the modules %s" % (modules_path, sorted(names), sorted(titles)))
-    order = list(titles)
-    modules = sorted(modules, key=lambda module: order.index(module["name"]))
-    title = "ZEL gauges %s for FS2004: installing the fourteen gauges" % version
+    products = sorted({module["product_version"] for module in modules})
+    if len(products) != 1:
+        raise BundleError("%s: the modules give the product versions %s, expected one" % (manifest_path, products))
+    title = "ZEL gauges %s for FS2004: installing the %s gauges" % (version, count)
     lines = [title, "=" * len(title), ""]
-    lines += wrapped("This folder holds fourteen gauge modules for an FS2004 aircraft panel. Each is "
-                     "a file <name>.gau holding one gauge of the same name:")
-    lines += [""] + module_table(modules, titles) + [""]
+    lines += wrapped("This folder holds %s gauge modules for an FS2004 aircraft panel. Each is "
+                     "a file <name>.gau holding one gauge of the same name:" % count)
+    lines += [""] + module_table(modules) + [""]
     lines += wrapped("The version is each module's file version, as its version resource gives it; "
-                     "all fourteen give the product version %s. Beside the modules lie "
-                     "panel.cfg.sample (one panel window with all fourteen gauges, as panel.png "
+                     "all %s give the product version %s. Beside the modules lie "
+                     "panel.cfg.sample (one panel window with all %s gauges, as panel.png "
                      "shows it), CHANGES.txt and SHA256SUMS (a checksum of every other file here)."
-                     % modules[0]["product_version"])
+                     % (count, products[0], count))
     lines += ["", ""]
     lines += section("1. Where the files go", [
         "An aircraft's folder holds its panel in the subfolder panel, where its panel.cfg lies. "
@@ -204,9 +210,9 @@ def install_text(catalogue_path, instruments, modules_path, version, built_from,
         "of the window. Text after // is a comment.",
         "To add some gauges to a window you have, copy their lines from panel.cfg.sample into "
         "that window's section and number them on from its last gaugeNN (two digits, from 00, "
-        "no gaps and no repeats). To add all fourteen as a window of their own, copy the "
+        "no gaps and no repeats). To add all %s as a window of their own, copy the "
         "[Window00] section under the next free window number, [WindowNN], and add "
-        "WindowNN=<its title> to the [Window Titles] section.",
+        "WindowNN=<its title> to the [Window Titles] section." % count,
         "The collective lever display shows its grip only while another gauge or program "
         "writes 1 to the named variable \"collextive\"; a click on the grip writes 0 and hides "
         "it. On its own panel it stays empty. panel.png shows it with the variable at 1.",
@@ -230,7 +236,7 @@ def install_text(catalogue_path, instruments, modules_path, version, built_from,
         "number, and acts on the key events a gauge sends, by event number. The names are "
         "this guide's own words for them.",
     ])[:-1]
-    lines += gauge_sections(modules, titles, catalogue)
+    lines += gauge_sections(modules, catalogue)
     lines += number_tables(catalogue)
     lines += ["", ""] + wrapped(built_from)
     write_text(output, lines)

@@ -74,7 +74,7 @@ def render_panel(manifest, bench_folder, bundle_folder, picture):
     os.makedirs(work)
     shutil.copyfile(os.path.join(bundle_folder, "panel.cfg.sample"), os.path.join(work, "panel.cfg"))
     # The collective's grip shows only while another party writes 1 to its
-    # named variable; the picture shows all fourteen gauges.
+    # named variable; the picture shows every gauge.
     command = [manifest["launcher"], os.path.join(bench_folder, "gauge-bench.exe"), "render", "panel.cfg",
                "--gauges", bundle_folder, "--named", "collextive=1", "--out", "pictures"]
     done = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -99,10 +99,9 @@ def stage_bundle(manifest, manifest_path, version, built_from, bench_folder):
     os.makedirs(folder)
     for module in manifest["modules"]:
         shutil.copyfile(module["file"], os.path.join(folder, module["name"] + ".gau"))
-    instruments = os.path.join(RELEASE, "instruments.json")
-    bundle_texts.panel_sample(source("bench", "defaults", "panel.cfg"), instruments, version,
-                              os.path.join(folder, "panel.cfg.sample"))
-    bundle_texts.install_text(source("catalogue", "host_catalogue.json"), instruments, manifest_path, version,
+    default_panel = source("bench", "defaults", "panel.cfg")
+    bundle_texts.panel_sample(default_panel, manifest_path, version, os.path.join(folder, "panel.cfg.sample"))
+    bundle_texts.install_text(source("catalogue", "host_catalogue.json"), manifest_path, default_panel, version,
                               built_from, os.path.join(folder, "INSTALL.txt"))
     bundle_texts.filled_text(os.path.join(RELEASE, "CHANGES.txt"), version, os.path.join(folder, "CHANGES.txt"))
     render_panel(manifest, bench_folder, folder, os.path.join(folder, "panel.png"))

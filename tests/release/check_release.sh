@@ -67,7 +67,6 @@ modules="$(python3 -c 'import json, sys; print(" ".join(sorted(m["name"] for m i
 launcher="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["launcher"])' "$manifest")"
 expected_bundle="$(for name in $modules; do echo "$name.gau"; done; printf '%s\n' CHANGES.txt INSTALL.txt SHA256SUMS panel.cfg.sample panel.png)"
 [ "$(ls "$bundle" | LC_ALL=C sort)" = "$(echo "$expected_bundle" | LC_ALL=C sort)" ] || fail "the bundle holds $(ls "$bundle" | tr '\n' ' '), expected $(echo "$expected_bundle" | tr '\n' ' ')"
-[ "$(echo $modules | wc -w)" -eq 14 ] || fail "the bundle holds $(echo $modules | wc -w) modules, expected fourteen"
 [ "$(ls "$bench" | LC_ALL=C sort | tr '\n' ' ')" = "GaugeSound.dll README.txt gauge-bench.exe panel.cfg scenario.json " ] || fail "the bench zip holds $(ls "$bench" | tr '\n' ' ')"
 
 echo "-- the bench program imports only Windows' own DLLs"
