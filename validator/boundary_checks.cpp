@@ -191,7 +191,7 @@ check_result check_bitmaps(check_context& context)
         }
         std::string why;
         if (!read_bitmap_shape(english->data, why)) {
-            found.fail(what + " is not a usable bitmap: it " + why);
+            found.fail(what + " is not a usable bitmap: " + why);
         }
         ++checked;
     }

@@ -1,6 +1,7 @@
 #include "checks.h"
 
 #include "host_error.h"
+#include "module_file_check.h"
 #include "validation_host.h"
 
 #include <chrono>
@@ -23,6 +24,12 @@ const pe_image* check_context::pe(std::string& why)
     if (!pe_) {
         try {
             pe_.emplace(pe_image::from_file(module_file_));
+            // A file the loader must not be given is no image to look into either.
+            if (std::string fault = module_image_fault(**pe_); !fault.empty()) {
+                pe_.emplace(std::nullopt);
+                pe_problem_ = "a damaged module file, refused before loading: " + fault;
+                refused_before_loading_ = true;
+            }
         } catch (const pe_error& error) {
             pe_.emplace(std::nullopt);
             pe_problem_ = error.what();
@@ -43,6 +50,11 @@ bool check_context::native_module() const
 const std::string& check_context::module_problem()
 {
     if (!module_problem_) {
+        std::string why;
+        if (!native_module() && pe(why) == nullptr && refused_before_loading_) {
+            module_problem_ = why;
+            return *module_problem_;
+        }
         try {
             standin::gauge_module module(module_file_);
             module_problem_ = "";

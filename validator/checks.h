@@ -48,6 +48,7 @@ private:
     std::function<void(const std::string&)> on_step_;
     std::optional<std::optional<pe_image>> pe_;
     std::string pe_problem_;
+    bool refused_before_loading_ = false;
     std::optional<std::string> module_problem_;
     std::optional<std::string> load_problem_;
 };

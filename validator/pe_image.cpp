@@ -1,5 +1,7 @@
 #include "pe_image.h"
 
+#include "dib_reader.h"
+
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -12,6 +14,8 @@ constexpr uint32_t scn_memory_execute = 0x20000000;
 constexpr int directory_export = 0;
 constexpr int directory_import = 1;
 constexpr int directory_resource = 2;
+constexpr int directory_relocations = 5;
+constexpr int directory_tls = 9;
 constexpr size_t longest_name = 1024;
 constexpr int most_resource_entries = 4096;
 
@@ -75,7 +79,12 @@ pe_image::pe_image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes))
         throw pe_error("unknown optional header magic " + hex(optional_magic_));
     }
     bool pe32 = optional_magic_ == 0x10b;
+    entry_point_ = u32(optional + 16);
+    image_base_ = pe32 ? u32(optional + 28) : (static_cast<uint64_t>(u32(optional + 28)) << 32 | u32(optional + 24));
+    section_alignment_ = u32(optional + 32);
+    file_alignment_ = u32(optional + 36);
     image_size_ = u32(optional + 56);
+    headers_size_ = u32(optional + 60);
     size_t count_at = optional + (pe32 ? 92 : 108);
     uint32_t directory_count = u32(count_at);
     size_t directories_at = count_at + 4;
@@ -104,6 +113,7 @@ pe_image::pe_image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes))
         section.characteristics = u32(at + 36);
         sections_.push_back(section);
     }
+    section_table_end_ = static_cast<uint32_t>(table + 40 * static_cast<size_t>(section_count));
 }
 
 const pe_section* pe_image::section_of(uint32_t rva) const
@@ -177,6 +187,14 @@ std::vector<pe_export> pe_image::exports() const
     size_t functions = offset_of(u32(at + 28), 4 * static_cast<size_t>(function_count));
     size_t names = name_count ? offset_of(u32(at + 32), 4 * static_cast<size_t>(name_count)) : 0;
     size_t ordinals = name_count ? offset_of(u32(at + 36), 2 * static_cast<size_t>(name_count)) : 0;
+    // The first name of each function, found in one pass over the names.
+    std::vector<uint32_t> name_of(function_count, name_count);
+    for (uint32_t n = name_count; n-- > 0;) {
+        uint16_t index = u16(ordinals + 2 * n);
+        if (index < function_count) {
+            name_of[index] = n;
+        }
+    }
     for (uint32_t i = 0; i < function_count; ++i) {
         uint32_t rva = u32(functions + 4 * i);
         if (rva == 0) {
@@ -186,11 +204,8 @@ std::vector<pe_export> pe_image::exports() const
         entry.ordinal = ordinal_base + i;
         entry.rva = rva;
         entry.forwarded = rva >= dir.rva && rva - dir.rva < dir.size;
-        for (uint32_t n = 0; n < name_count; ++n) {
-            if (u16(ordinals + 2 * n) == i) {
-                entry.name = string_at_rva(u32(names + 4 * n));
-                break;
-            }
+        if (name_of[i] < name_count) {
+            entry.name = string_at_rva(u32(names + 4 * name_of[i]));
         }
         out.push_back(entry);
     }
@@ -223,6 +238,9 @@ std::vector<pe_import_library> pe_image::imports() const
                 throw pe_error("the import list of " + library.name + " has no end");
             }
             uint32_t entry = u32(offset_of(table + 4 * n, 4));
+            if (thunks != 0 && thunks != table) {
+                offset_of(thunks + 4 * n, 4);  // the loader writes each address there
+            }
             if (entry == 0) {
                 break;
             }
@@ -238,13 +256,13 @@ std::vector<pe_import_library> pe_image::imports() const
 }
 
 void pe_image::read_resource_directory(size_t base, uint32_t offset, int level, pe_resource partial,
-                                       std::vector<pe_resource>& out, int& budget) const
+                                       std::vector<pe_resource>& out, resource_budget& budget) const
 {
     size_t at = base + offset;
     uint16_t named = u16(at + 12);
     uint16_t ids = u16(at + 14);
     for (uint32_t i = 0; i < static_cast<uint32_t>(named) + ids; ++i) {
-        if (--budget < 0) {
+        if (--budget.entries < 0) {
             throw pe_error("the resource tree has too many entries, or loops");
         }
         size_t entry = at + 16 + 8 * static_cast<size_t>(i);
@@ -275,6 +293,11 @@ void pe_image::read_resource_directory(size_t base, uint32_t offset, int level, 
         uint32_t data_rva = u32(base + target);
         uint32_t size = u32(base + target + 4);
         size_t data = offset_of(data_rva, size);
+        // Entries may share data, but never more of it, in all, than a few times the file.
+        budget.bytes += size;
+        if (budget.bytes > 4 * static_cast<uint64_t>(bytes_.size())) {
+            throw pe_error("the resource tree names more data than the file holds several times over");
+        }
         here.data.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(data),
                          bytes_.begin() + static_cast<std::ptrdiff_t>(data + size));
         out.push_back(std::move(here));
@@ -288,66 +311,76 @@ std::vector<pe_resource> pe_image::resources() const
         return out;
     }
     size_t base = offset_of(directories_[directory_resource].rva, 16);
-    int budget = most_resource_entries;
+    resource_budget budget{most_resource_entries, 0};
     read_resource_directory(base, 0, 0, pe_resource{}, out, budget);
+    return out;
+}
+
+std::optional<pe_image::tls_directory> pe_image::tls() const
+{
+    const directory dir = directory_at(directory_tls);
+    if (dir.rva == 0 && dir.size == 0) {
+        return std::nullopt;
+    }
+    size_t at = offset_of(dir.rva, 24);
+    tls_directory out;
+    out.data_start = u32(at);
+    out.data_end = u32(at + 4);
+    out.index_address = u32(at + 8);
+    out.callbacks_address = u32(at + 12);
+    if (out.callbacks_address != 0) {
+        if (out.callbacks_address < image_base_ || out.callbacks_address - image_base_ >= image_size_) {
+            throw pe_error("the TLS callbacks at " + hex(out.callbacks_address) + " lie outside the image");
+        }
+        uint32_t rva = static_cast<uint32_t>(out.callbacks_address - image_base_);
+        for (uint32_t n = 0;; ++n) {
+            if (n == 64) {
+                throw pe_error("the TLS callback list has no end");
+            }
+            uint32_t callback = u32_at_rva(rva + 4 * n);
+            if (callback == 0) {
+                break;
+            }
+            out.callbacks.push_back(callback);
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<uint32_t, int>> pe_image::relocations() const
+{
+    std::vector<std::pair<uint32_t, int>> out;
+    const directory dir = directory_at(directory_relocations);
+    if (dir.rva == 0 && dir.size == 0) {
+        return out;
+    }
+    size_t at = offset_of(dir.rva, dir.size);
+    size_t end = at + dir.size;
+    while (end - at >= 8) {
+        uint32_t page = u32(at);
+        uint32_t block = u32(at + 4);
+        if (block < 8 || block % 2 != 0 || block > end - at) {
+            throw pe_error("a base relocation block at " + hex(page) + " claims " + std::to_string(block) + " bytes");
+        }
+        for (size_t entry = at + 8; entry + 2 <= at + block; entry += 2) {
+            uint16_t word = u16(entry);
+            out.emplace_back(page + (word & 0xfff), word >> 12);
+        }
+        at += block;
+    }
     return out;
 }
 
 std::optional<bitmap_shape> read_bitmap_shape(std::span<const uint8_t> data, std::string& why)
 {
-    auto u32_at = [&](size_t at) {
-        return static_cast<uint32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
-                                     static_cast<uint32_t>(data[at + 3]) << 24);
-    };
-    auto u16_at = [&](size_t at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); };
-    if (data.size() < 40) {
-        why = "holds " + std::to_string(data.size()) + " bytes, less than a bitmap header";
+    // The renderer's own reader: a bitmap passes here exactly when the bench can draw it.
+    try {
+        const dib::dib_layout layout = dib::check(data);
+        return bitmap_shape{layout.width, layout.height, layout.depth};
+    } catch (const dib::dib_error& error) {
+        why = error.what();
         return std::nullopt;
     }
-    uint32_t header_size = u32_at(0);
-    if (header_size < 40 || header_size > data.size()) {
-        why = "has a header of " + std::to_string(header_size) + " bytes";
-        return std::nullopt;
-    }
-    bitmap_shape shape;
-    shape.width = static_cast<int32_t>(u32_at(4));
-    int32_t height = static_cast<int32_t>(u32_at(8));
-    uint16_t planes = u16_at(12);
-    shape.depth = u16_at(14);
-    uint32_t compression = u32_at(16);
-    uint32_t colours_used = u32_at(32);
-    if (height == std::numeric_limits<int32_t>::min()) {
-        why = "has an impossible height";
-        return std::nullopt;
-    }
-    shape.height = height < 0 ? -height : height;
-    if (planes != 1 || shape.width <= 0 || shape.height <= 0 || shape.width > 16384 || shape.height > 16384) {
-        why = "is " + std::to_string(shape.width) + " x " + std::to_string(height) + " with " +
-              std::to_string(planes) + " planes";
-        return std::nullopt;
-    }
-    if (shape.depth != 1 && shape.depth != 4 && shape.depth != 8 && shape.depth != 16 && shape.depth != 24 &&
-        shape.depth != 32) {
-        why = "has a depth of " + std::to_string(shape.depth) + " bits";
-        return std::nullopt;
-    }
-    if (compression != 0 && compression != 3) {
-        why = "is compressed (method " + std::to_string(compression) + ")";
-        return std::nullopt;
-    }
-    uint64_t palette = shape.depth <= 8 ? 4ull * (colours_used != 0 ? colours_used : (1u << shape.depth)) : 0;
-    if (compression == 3) {
-        palette += header_size == 40 ? 12 : 0;
-    }
-    uint64_t stride = ((static_cast<uint64_t>(shape.width) * shape.depth + 31) / 32) * 4;
-    uint64_t needed = header_size + palette + stride * static_cast<uint64_t>(shape.height);
-    if (needed > data.size()) {
-        why = "holds " + std::to_string(data.size()) + " bytes where its " + std::to_string(shape.width) + " x " +
-              std::to_string(shape.height) + " pixels at " + std::to_string(shape.depth) + " bits need " +
-              std::to_string(needed);
-        return std::nullopt;
-    }
-    return shape;
 }
 
 }  // namespace validator

@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace validator {
@@ -63,6 +64,13 @@ public:
     bool is_pe32_i386() const { return machine_ == 0x14c && optional_magic_ == 0x10b; }
     bool is_dll() const { return (characteristics_ & 0x2000) != 0; }
     uint32_t image_size() const { return image_size_; }
+    uint32_t headers_size() const { return headers_size_; }        // SizeOfHeaders
+    uint32_t section_table_end() const { return section_table_end_; }  // file offset past the section headers
+    uint32_t entry_point() const { return entry_point_; }
+    uint64_t image_base() const { return image_base_; }
+    uint32_t section_alignment() const { return section_alignment_; }
+    uint32_t file_alignment() const { return file_alignment_; }
+    size_t file_size() const { return bytes_.size(); }
     const std::vector<pe_section>& sections() const { return sections_; }
     const pe_section* section_of(uint32_t rva) const;
 
@@ -73,23 +81,54 @@ public:
     std::vector<pe_import_library> imports() const;
     std::vector<pe_resource> resources() const;
 
-private:
     struct directory {
         uint32_t rva = 0;
         uint32_t size = 0;
     };
+    // A data directory by index (0 export, 1 import, 2 resource, 5 base
+    // relocations, 9 TLS, ...); empty when the file has none.
+    directory directory_at(size_t index) const
+    {
+        return index < directories_.size() ? directories_[index] : directory{};
+    }
+    // The TLS directory's addresses (virtual addresses, as the file holds
+    // them) and its callbacks, up to the first zero.
+    struct tls_directory {
+        uint32_t data_start = 0;
+        uint32_t data_end = 0;
+        uint32_t index_address = 0;
+        uint32_t callbacks_address = 0;
+        std::vector<uint32_t> callbacks;
+    };
+    std::optional<tls_directory> tls() const;
+    // The base relocations as (RVA of the patched word, type), each block read whole.
+    std::vector<std::pair<uint32_t, int>> relocations() const;
+    // Reads a 32-bit word at an address of the image; throws pe_error when it lies outside the file's data.
+    uint32_t u32_at_rva(uint32_t rva) const { return u32(offset_of(rva, 4)); }
+
+private:
     size_t offset_of(uint32_t rva, size_t length) const;
     uint16_t u16(size_t offset) const;
     uint32_t u32(size_t offset) const;
     std::string string_at_rva(uint32_t rva) const;
+    struct resource_budget {
+        int entries;
+        uint64_t bytes;
+    };
     void read_resource_directory(size_t base, uint32_t offset, int level, pe_resource partial,
-                                 std::vector<pe_resource>& out, int& budget) const;
+                                 std::vector<pe_resource>& out, resource_budget& budget) const;
 
     std::vector<uint8_t> bytes_;
     uint16_t machine_ = 0;
     uint16_t characteristics_ = 0;
     uint16_t optional_magic_ = 0;
     uint32_t image_size_ = 0;
+    uint32_t headers_size_ = 0;
+    uint32_t section_table_end_ = 0;
+    uint32_t entry_point_ = 0;
+    uint64_t image_base_ = 0;
+    uint32_t section_alignment_ = 0;
+    uint32_t file_alignment_ = 0;
     std::vector<pe_section> sections_;
     std::vector<directory> directories_;
 };

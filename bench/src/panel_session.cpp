@@ -6,6 +6,7 @@
 #include "host_error.h"
 #include "input_limits.h"
 #include "message_text.h"
+#include "module_file_check.h"
 #include "panel_host.h"
 #include "program_paths.h"
 
@@ -86,6 +87,21 @@ std::string nearest_module(const std::filesystem::path& file)
     return host_catalogue::did_you_mean(file.stem().string(), names);
 }
 
+// The system's loader trusts a module file's headers and directories; a
+// damaged one is refused here, with the check it fails, instead of crashing
+// or hanging the loader. Natively the modules are the build's own ELF files.
+void refuse_damaged_module(const std::filesystem::path& file, const std::string& source)
+{
+#if defined(_WIN32)
+    if (std::string fault = validator::module_file_fault(file); !fault.empty()) {
+        throw bench_error(source + ": " + file.string() + " is a damaged module file, not loaded: " + fault);
+    }
+#else
+    (void)file;
+    (void)source;
+#endif
+}
+
 }  // namespace
 
 std::string cursor_name(int32_t cursor)
@@ -110,6 +126,7 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             auto& module = modules_[std::filesystem::absolute(file).lexically_normal()];
             try {
                 if (!module) {
+                    refuse_damaged_module(file, placement.source);
                     module_call call(file.string(), placement.gauge_name, "loading");
                     module = std::make_unique<standin::gauge_module>(file);
                 }
