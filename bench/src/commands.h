@@ -64,6 +64,16 @@ struct serve_options {
 int render_command(const target_options& options);
 int inspect_command(const inspect_options& options);
 int serve_command(const serve_options& options);
+
+struct compare_options {
+    std::string a;  // report folders (or a stored reference: a report folder)
+    std::string b;
+    std::string out = "out/compare";
+    int tolerance = 2;  // channel levels a pixel may differ by and still count as the same
+    bool force = false;
+};
+
+int compare_command(const compare_options& options);
 int click_command(const click_options& options);
 int run_command(const run_options& options);
 

@@ -112,6 +112,17 @@ int main(int argc, char** argv)
     click_command->add_option("--gauge", click.gauge, "which gauge of a panel to click");
     add_target_options(*click_command, click.target, "folder for pictures of the state after the click (default: none)");
 
+    bench::compare_options compare;
+    CLI::App* compare_command = app.add_subcommand(
+        "compare", "compare two runs' reports: element values and pictures, frame by frame; exit 1 when they differ");
+    compare_command->add_option("a", compare.a, "report folder of one run (or a stored reference)")->required();
+    compare_command->add_option("b", compare.b, "report folder of the other run")->required();
+    compare_command->add_option("--out", compare.out, "folder for the comparison's page")->capture_default_str();
+    compare_command->add_option("--tolerance", compare.tolerance,
+                                "channel levels a pixel may differ by and still count as the same")
+        ->capture_default_str();
+    compare_command->add_flag("--force", compare.force, "replace a previous comparison of gauge-bench in --out");
+
     bench::inspect_options inspect;
     CLI::App* inspect_command = app.add_subcommand(
         "inspect", "everything a module declares: elements, sources by name, calibration, mouse list, variables, "
@@ -145,6 +156,9 @@ int main(int argc, char** argv)
     try {
         if (*run_command) {
             return bench::run_command(run);
+        }
+        if (*compare_command) {
+            return bench::compare_command(compare);
         }
         if (*render_command) {
             return bench::render_command(render);

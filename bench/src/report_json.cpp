@@ -185,9 +185,9 @@ json timeline_json(const scenario& flight, const panel_session& session, const j
     return timeline;
 }
 
-std::string report_page(const json& data)
+std::string embed_page_data(std::string_view page_template, const json& data)
 {
-    std::string page(report_page_html);
+    std::string page(page_template);
     // The data sits in a <script type="application/json"> element, read with
     // JSON.parse. Written with every '<', '>' and '&' as a JSON escape, no
     // text of a module or a file can end the element or open markup; bytes
@@ -206,10 +206,15 @@ std::string report_page(const json& data)
     const std::string marker = "REPORT_DATA_JSON";
     size_t at = page.find(marker);
     if (at == std::string::npos) {
-        throw bench_error("the report page has no place for its data");
+        throw bench_error("the page has no place for its data");
     }
     page.replace(at, marker.size(), safe);
     return page;
+}
+
+std::string report_page(const json& data)
+{
+    return embed_page_data(report_page_html, data);
 }
 
 }  // namespace bench

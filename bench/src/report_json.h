@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace bench {
 
@@ -25,5 +26,7 @@ nlohmann::json timeline_json(const scenario& flight, const panel_session& sessio
                              const nlohmann::json& unheard_writes);
 // The page with its data inside, safe to hold any text a module or a file gave.
 std::string report_page(const nlohmann::json& data);
+// The same for any page of the bench with a REPORT_DATA_JSON marker.
+std::string embed_page_data(std::string_view page_template, const nlohmann::json& data);
 
 }  // namespace bench

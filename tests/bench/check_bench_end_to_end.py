@@ -404,6 +404,56 @@ class inspect(unittest.TestCase):
             self.assertEqual(rmi["bitmaps"][0], {"id": "0x100", "size": [205, 205], "depth": 8})
 
 
+class compare_runs(unittest.TestCase):
+    """compare on two runs: the stored reference (a few gauges at a few frames,
+    tests/bench/reference/, made by the command in its README) catches a
+    renderer or artwork change that moves a needle by a pixel."""
+    REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference")
+
+    def fly(self, out, climb=1500, *extra):
+        scenario = write(out + ".json", json.dumps({
+            "rate": 2, "duration": 1,
+            "keyframes": [{"time": 0, "values": {"65": 0, "84": 90}},
+                          {"time": 1, "values": {"65": climb, "84": 100}}]}))
+        bench("run", "--panel", os.path.join(self.REFERENCE, "panel.cfg"), "--scenario", scenario, "--out", out,
+              "--every", 1, "--quiet", "--gauges", GAUGES, *extra)
+
+    def compare(self, a, b, out, expect):
+        stdout, _, _ = bench("compare", a, b, "--out", out, expect=expect)
+        return stdout
+
+    def test_a_run_matches_the_stored_reference_and_sheets_match_whole_pictures(self):
+        self.fly("same")
+        out = self.compare(self.REFERENCE, "same", "same-compare", expect=0)
+        self.assertIn("compare: 0 element value(s) and 0 picture(s) differ beyond 2 level(s)", out)
+        self.fly("same-whole", 1500, "--lossless")
+        out = bench("compare", "same", "same-whole", "--tolerance", 0, "--out", "whole-compare")[0]
+        self.assertIn("0 picture(s) differ beyond 0 level(s)", out)
+
+    def test_a_needle_moved_by_a_pixel_is_found_and_shown(self):
+        self.fly("moved", 1502)  # the needle about a pixel further round
+        out = self.compare(self.REFERENCE, "moved", "moved-compare", expect=1)
+        self.assertIn("ZEL2_VSI at frame 2 (1.000 s), element 1:", out)
+        self.assertRegex(out, r"ZEL2_VSI at frame 2 \(1.000 s\): \d+ pixel\(s\) differ")
+        self.assertNotIn("ZEL2_RMI", out, "the other gauge is unchanged")
+        self.assertIn("compare: 2 element value(s) and 2 picture(s) differ", out)
+        with open(os.path.join(WORK, "moved-compare", "compare.json")) as data:
+            found = json.load(data)
+        pictures = [d for d in found["differences"] if d["kind"] == "picture"]
+        for name in pictures[0]["pictures"]:
+            self.assertEqual(png_size(os.path.join("moved-compare", name)), (248, 248))
+
+    def test_gauges_and_frames_in_one_run_only_are_differences(self):
+        panel = write("vsi-only.cfg", "[Window00]\nsize=300,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\n")
+        scenario = write("short.json", json.dumps({"rate": 2, "duration": 0.5, "keyframes": [
+            {"time": 0, "values": {"65": 0}}, {"time": 0.5, "values": {"65": 750}}]}))
+        bench("run", "--panel", panel, "--scenario", scenario, "--out", "fewer", "--every", 1, "--quiet",
+              "--gauges", GAUGES)
+        out = self.compare(self.REFERENCE, "fewer", "fewer-compare", expect=1)
+        self.assertIn("ZEL2_RMI is only in A", out)
+        self.assertIn("frame 2 was sampled only in A", out)
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
