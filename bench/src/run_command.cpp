@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "bench_error.h"
+#include "bench_web_files.h"
 #include "host_catalogue.h"
 #include "input_checks.h"
 #include "input_limits.h"
@@ -332,6 +333,15 @@ int run_command(const run_options& options)
     data["sound"] = sound_json();
     write_text_file(folder.path() / "report.json", data.dump(1, ' ', false, json::error_handler_t::replace));
     write_text_file(folder.path() / "index.html", report_page(data));
+    // The page's charting library goes with it, so that it opens without internet.
+    fs::create_directories(folder.path() / "uplot");
+    for (const char* name : {"uplot/uPlot.iife.min.js", "uplot/uPlot.min.css", "uplot/LICENSE"}) {
+        const embedded_file* file = bench_web_files.find(name);
+        if (file == nullptr) {
+            throw bench_error(std::string("the program lacks its copy of ") + name);
+        }
+        write_text_file(folder.path() / name, file->bytes);
+    }
     folder.complete();
 
     fs::path index = fs::path(options.out) / "index.html";
