@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace bench {
@@ -160,6 +161,35 @@ std::span<const uint8_t> png_encoder::encode(const render::picture& image)
     std::memcpy(at + end_chunk + 4, "IEND", 4);
     close_chunk(file_, end_chunk, end_chunk + 8);
     return {file_.data(), end_chunk + 12};
+}
+
+std::string encode_png(const render::picture& image)
+{
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<png_encoder>> idle;
+    std::unique_ptr<png_encoder> encoder;
+    {
+        std::lock_guard lock(mutex);
+        if (!idle.empty()) {
+            encoder = std::move(idle.back());
+            idle.pop_back();
+        }
+    }
+    if (!encoder) {
+        encoder = std::make_unique<png_encoder>();
+    }
+    std::string file;
+    try {
+        const std::span<const uint8_t> bytes = encoder->encode(image);
+        file.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } catch (...) {
+        std::lock_guard lock(mutex);
+        idle.push_back(std::move(encoder));
+        throw;
+    }
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(encoder));
+    return file;
 }
 
 }  // namespace bench

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -36,6 +37,11 @@ private:
     std::vector<uint8_t> rows_;  // every row's filter byte and pixels
     std::vector<uint8_t> file_;
 };
+
+// The PNG of a picture from any thread, with an encoder taken from a shared
+// set (made once per thread that needs one at a time, then reused): what the
+// live workbench sends.
+std::string encode_png(const render::picture& image);
 
 // The straight-alpha channel value write_png stores for a premultiplied one.
 uint8_t unpremultiplied(uint32_t value, uint32_t alpha);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 
 namespace {
@@ -68,6 +69,34 @@ TEST(png_encoder, gives_the_same_file_whatever_it_encoded_before)
     (void)used.encode(filled(2, 2, 0));
     const std::span<const uint8_t> again = used.encode(image);
     EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), expected);
+}
+
+TEST(encode_png, gives_the_encoder_s_file_from_many_threads_at_once)
+{
+    const std::vector<render::picture> pictures = {varied(33, 21), varied(90, 7), filled(16, 16, 0xff336699)};
+    std::vector<std::string> expected;
+    bench::png_encoder encoder;
+    for (const render::picture& picture : pictures) {
+        const std::span<const uint8_t> bytes = encoder.encode(picture);
+        expected.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::vector<std::vector<std::string>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                got[t].push_back(bench::encode_png(pictures[(t + round) % pictures.size()]));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (size_t t = 0; t < got.size(); ++t) {
+        for (int round = 0; round < 20; ++round) {
+            EXPECT_EQ(got[t][round], expected[(t + round) % pictures.size()]);
+        }
+    }
 }
 
 TEST(png_encoder, refuses_a_picture_whose_pixels_do_not_match_its_size)
