@@ -56,6 +56,15 @@ async function waitForSerialPast(serial) {
   await page.waitForFunction((s) => window.live.serial > s, serial);
 }
 
+// One press of Step, waited out by the cycle count rather than by time: the
+// pause it sends first answers with a state of its own before the cycle's.
+async function stepOnce() {
+  const before = await page.evaluate(() => window.live.state.frames);
+  await page.click("#step");
+  await page.waitForFunction((b) => window.live.state.frames > b, before);
+  assert.equal(await page.evaluate(() => window.live.state.frames), before + 1, "one press of Step drives one cycle");
+}
+
 test("the page loads without console errors and shows every gauge", async () => {
   assert.equal(await page.locator("#panel img").count(), 14);
   assert.ok(await page.evaluate(() => window.live.frames > 3));
@@ -123,15 +132,9 @@ test("one step shows the angle of attack's one-call lag", async () => {
   await box.fill("26267");
   await box.press("Enter");
   await page.waitForFunction(() => window.live.state.variables["349"] === 26267);
-  let serial = await page.evaluate(() => window.live.serial);
-  await page.click("#step");
-  await page.waitForFunction((s) => window.live.serial > s && window.live.state.frames > 0, serial);
-  await page.waitForTimeout(200);
+  await stepOnce();
   assert.deepEqual(await shownValues("ZEL2_AOA", 1), shown, "the first update still shows the previous value");
-  serial = await page.evaluate(() => window.live.serial);
-  await page.click("#step");
-  await waitForSerialPast(serial);
-  await page.waitForTimeout(200);
+  await stepOnce();
   assert.deepEqual(await shownValues("ZEL2_AOA", 1), [20]);
 });
 
