@@ -46,6 +46,7 @@ struct options {
     bool in_process = false;
     bool worker = false;
     std::vector<std::string> worker_checks;
+    std::string scratch_root;
 };
 
 // Where the stand-in sound library is: given, beside the program, or in the
@@ -108,6 +109,9 @@ int run_worker(const options& given)
         std::fprintf(stderr, "validate --worker takes one module file\n");
         return 2;
     }
+    if (!given.scratch_root.empty()) {
+        set_scratch_root(given.scratch_root);
+    }
     check_context context(std::filesystem::absolute(given.files.front()), given.seed, given.sound_library,
                           given.walk_steps, [](const std::string& what) { emit("step", what); });
     for (const std::string& name : given.worker_checks) {
@@ -143,8 +147,34 @@ std::string crash_reason(const std::vector<std::string>& output)
     return "";
 }
 
+// A folder for one worker's scratch directories, made by the parent and
+// removed by it however the worker ends: crashed, killed or done.
+class worker_scratch_root {
+public:
+    worker_scratch_root()
+    {
+        static std::atomic<unsigned> counter{0};
+        std::random_device random;
+        char name[64];
+        std::snprintf(name, sizeof name, "gauge-validate-worker-%08x-%u", random(), counter++);
+        path_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::create_directories(path_);
+    }
+    ~worker_scratch_root()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    worker_scratch_root(const worker_scratch_root&) = delete;
+    worker_scratch_root& operator=(const worker_scratch_root&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 std::vector<std::string> worker_arguments(const options& given, const std::filesystem::path& file,
-                                          const std::vector<std::string>& checks)
+                                          const std::vector<std::string>& checks, const std::filesystem::path& scratch)
 {
     std::string joined;
     for (const std::string& check : checks) {
@@ -152,7 +182,7 @@ std::vector<std::string> worker_arguments(const options& given, const std::files
     }
     return {"validate",      "--worker",     "--checks",     joined, "--seed", std::to_string(given.seed),
             "--walk-steps",  std::to_string(given.walk_steps), "--sound-library", given.sound_library,
-            file.string()};
+            "--scratch-root", scratch.string(), file.string()};
 }
 
 // Runs the checks of one module in workers, one check after another; a
@@ -167,7 +197,8 @@ module_report validate_module(const options& given, const std::string& file, con
     auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(given.timeout));
     while (!remaining.empty()) {
-        child_process worker(current_executable(), worker_arguments(given, absolute, remaining));
+        worker_scratch_root scratch;
+        child_process worker(current_executable(), worker_arguments(given, absolute, remaining, scratch.path()));
         std::string current;
         std::string last_step;
         std::vector<std::string> output;
@@ -225,6 +256,14 @@ module_report validate_module(const options& given, const std::string& file, con
             std::snprintf(text, sizeof text, "did not finish within %.0f s", given.timeout);
             report.checks.push_back({name, check_status::fail, text + during, {}, seconds});
             remaining.erase(std::remove(remaining.begin(), remaining.end(), name), remaining.end());
+            // A module that hangs once would make every check after it wait out
+            // its limit too: the rest fail at once, naming the one that hung.
+            for (const std::string& rest : remaining) {
+                report.checks.push_back({rest, check_status::fail,
+                                         "not run: " + name + " " + text + ", so the module's remaining checks fail "
+                                         "at once"});
+            }
+            remaining.clear();
         } else if (!current.empty()) {
             std::string reason = crash_reason(output);
             report.checks.push_back({current, check_status::fail,
@@ -357,6 +396,7 @@ int validate_command(int argc, char** argv)
                  "run every check in this process: no time limit, and a crash ends the run (for debugging)");
     app.add_flag("--worker", given.worker)->group("");
     app.add_option("--checks", given.worker_checks)->delimiter(',')->allow_extra_args(false)->group("");
+    app.add_option("--scratch-root", given.scratch_root)->group("");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

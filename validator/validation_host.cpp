@@ -385,6 +385,19 @@ bool module_file_mapped(const std::filesystem::path& file)
 }
 #endif
 
+namespace {
+std::filesystem::path& scratch_root()
+{
+    static std::filesystem::path root;
+    return root;
+}
+}  // namespace
+
+void set_scratch_root(const std::filesystem::path& root)
+{
+    scratch_root() = root;
+}
+
 scratch_directory::scratch_directory() : previous_(std::filesystem::current_path())
 {
     static std::atomic<int> counter{0};
@@ -393,8 +406,8 @@ scratch_directory::scratch_directory() : previous_(std::filesystem::current_path
 #else
     unsigned long process = static_cast<unsigned long>(getpid());
 #endif
-    path_ = std::filesystem::temp_directory_path() /
-            ("gauge-validate-" + std::to_string(process) + "-" + std::to_string(counter++));
+    const std::filesystem::path parent = scratch_root().empty() ? std::filesystem::temp_directory_path() : scratch_root();
+    path_ = parent / ("gauge-validate-" + std::to_string(process) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     std::filesystem::current_path(path_);

@@ -152,6 +152,10 @@ std::filesystem::path sound_library_file_name();
 // Is a module file still mapped in this process?
 bool module_file_mapped(const std::filesystem::path& file);
 
+// Where scratch directories are made: the system's temporary folder, or a
+// folder the parent made for one worker and removes however the worker ends.
+void set_scratch_root(const std::filesystem::path& root);
+
 // A fresh working directory for one check, removed afterwards.
 class scratch_directory {
 public:
