@@ -21,10 +21,15 @@ for module in "$tree"/gauges/*.gau; do
     name="$(basename "$module" .gau)"
     mkdir -p "$tree/fuzz-corpus/$name"
     echo "== fuzz $name for ${seconds}s"
-    GAUGE_FUZZ_MODULE="$module" "$tree/validator/fuzz/module_fuzz" \
+    # The target's working folder, removed here however the run ends.
+    scratch="$tree/fuzz-scratch/$name"
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
+    GAUGE_FUZZ_SCRATCH="$scratch" GAUGE_FUZZ_MODULE="$module" "$tree/validator/fuzz/module_fuzz" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$tree/fuzz-findings/$name-" "$tree/fuzz-corpus/$name" 2>"$tree/fuzz-findings/$name.log" ||
-        { tail -n 60 "$tree/fuzz-findings/$name.log"; echo "fuzzing $name found a fault"; exit 1; }
+        { rm -rf "$scratch"; tail -n 60 "$tree/fuzz-findings/$name.log"; echo "fuzzing $name found a fault"; exit 1; }
+    rm -rf "$scratch"
     grep -E 'stat::number_of_executed_units' "$tree/fuzz-findings/$name.log" || true
 done
 mkdir -p "$tree/fuzz-corpus/pe_reader"

@@ -75,12 +75,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* sound = std::getenv("GAUGE_FUZZ_SOUND");
     setup->sound = std::make_unique<validator::sound_library_place>(
         std::filesystem::absolute(sound != nullptr ? sound : GAUGE_SOUND_STAND_IN));
-    // The sound library is placed in and taken from this directory.
-    std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                    ("module-fuzz-" + std::to_string(static_cast<long>(std::hash<std::string>{}(
-                                                          setup->module.string()) % 1000000)));
+    // The sound library is placed in and taken from this directory: the one
+    // the caller made (GAUGE_FUZZ_SCRATCH, removed by it however the run
+    // ends), or one of our own, removed when the run ends normally.
+    const char* given_scratch = std::getenv("GAUGE_FUZZ_SCRATCH");
+    std::filesystem::path scratch =
+        given_scratch != nullptr
+            ? std::filesystem::path(given_scratch)
+            : std::filesystem::temp_directory_path() /
+                  ("module-fuzz-" + std::to_string(static_cast<long>(
+                                        std::hash<std::string>{}(setup->module.string()) % 1000000)));
     std::filesystem::create_directories(scratch);
     std::filesystem::current_path(scratch);
+    if (given_scratch == nullptr) {
+        static std::filesystem::path own_scratch = scratch;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::current_path(own_scratch.parent_path(), ignored);
+            std::filesystem::remove_all(own_scratch, ignored);
+        });
+    }
     setup->loaded = std::make_unique<validator::loaded_module>(setup->module);
     setup->tokens = validator::discover_tokens(*setup->loaded).all();
     setup->tokens.push_back(0x7fffffff);  // a token the module does not read
