@@ -21,10 +21,6 @@
 #include <windows.h>
 #endif
 
-#ifndef GAUGE_SOUND_STAND_IN
-#define GAUGE_SOUND_STAND_IN ""
-#endif
-
 namespace validator {
 namespace {
 
@@ -50,17 +46,23 @@ struct options {
 };
 
 // Where the stand-in sound library is: given, beside the program, or in the
-// build tree the program came from.
+// sound/ folder at the top of the build tree the program came from (one to
+// three folders up). No path of the build machine is compiled in, so the
+// program's bytes do not depend on where it was built.
 std::filesystem::path find_sound_stand_in(const std::string& given)
 {
     if (!given.empty()) {
         return std::filesystem::absolute(given);
     }
     std::filesystem::path beside = current_executable().parent_path();
-    for (const std::filesystem::path& candidate :
-         {beside / sound_library_file_name(), beside / "sound" / sound_library_file_name(),
-          beside.parent_path() / "sound" / sound_library_file_name(),
-          std::filesystem::path(GAUGE_SOUND_STAND_IN)}) {
+    std::vector<std::filesystem::path> candidates{beside / sound_library_file_name(),
+                                                  beside / "sound" / sound_library_file_name()};
+    std::filesystem::path up = beside;
+    for (int level = 0; level < 3 && up.has_relative_path(); ++level) {
+        up = up.parent_path();
+        candidates.push_back(up / "sound" / sound_library_file_name());
+    }
+    for (const std::filesystem::path& candidate : candidates) {
         std::error_code error;
         if (!candidate.empty() && std::filesystem::is_regular_file(candidate, error)) {
             return std::filesystem::absolute(candidate);
