@@ -13,6 +13,7 @@
 #include "picture_writer.h"
 #include "program_paths.h"
 #include "report_folder.h"
+#include "scenario_player.h"
 #include "report_json.h"
 #include "scenario.h"
 #include "session_json.h"
@@ -106,19 +107,6 @@ run_inputs read_run_inputs(const run_options& options)
         }
     }
     return inputs;
-}
-
-void check_clicks(const scenario& flight, panel_session& session)
-{
-    for (const scenario_click& click : flight.clicks) {
-        session_gauge& gauge = session.gauge(click.gauge, click.where + "/gauge");
-        if (click.x >= gauge.native_width || click.y >= gauge.native_height) {
-            throw bench_error(click.where + ": expected a pixel of " + gauge.name + ", x from 0 to " +
-                              std::to_string(gauge.native_width - 1) + " and y from 0 to " +
-                              std::to_string(gauge.native_height - 1) + ", got (" + std::to_string(click.x) + ", " +
-                              std::to_string(click.y) + ")");
-        }
-    }
 }
 
 // What the scenario does before a frame's cycle: the values of the frame,
@@ -308,7 +296,7 @@ int run_command(const run_options& options)
     report_folder folder(options.out, options.force);
     folder.set_disk_budget(options.max_megabytes.value_or(limits::default_max_megabytes));
     panel_session session(inputs.layout, inputs.gauges_folder);
-    check_clicks(flight, session);
+    check_scenario_clicks(flight, session);
     check_picture_budget(flight.frame_count(), inputs.every, session.gauges().size(),
                          options.max_pictures.value_or(limits::default_max_pictures));
 
