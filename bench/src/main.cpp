@@ -30,10 +30,12 @@ void add_target_options(CLI::App& command, bench::target_options& options, const
 {
     command.add_option("--set", options.variables,
                        "host variable by name or token, NAME=VALUE or TOKEN=VALUE (vertical_speed=1905, 65=1905); "
-                       "repeatable; the names are in catalogue/host_catalogue.json and `inspect`");
+                       "repeatable; the names are in catalogue/host_catalogue.json and `inspect`")
+        ->allow_extra_args(false);
     command.add_option("--named", options.named,
                        "named variable written as another party would, NAME=VALUE (collextive=1), before every cycle; "
-                       "repeatable");
+                       "repeatable")
+        ->allow_extra_args(false);
     command.add_option("--frames", options.frames, "update-and-draw cycles to drive before reporting")
         ->capture_default_str();
     command.add_flag("--json", options.json, "print the gauges' element values, texts, hide bits and events as JSON");

@@ -282,6 +282,14 @@ class names(unittest.TestCase):
                                               "value": 12345}])
         self.assertEqual(needle["value_names"], ["value"])
 
+    def test_the_target_may_follow_the_values(self):
+        # Each --set takes one value, so a target written after it is the target, not another value.
+        after = bench_json("render", "--set", "vertical_speed=1905", "ZEL2_VSI", "--no-pictures")
+        before = bench_json("render", "ZEL2_VSI", "--set", "vertical_speed=1905", "--no-pictures")
+        self.assertEqual(after["gauges"], before["gauges"])
+        named = bench_json("render", "--named", "collextive=1", "ZEL2_Collective", "--no-pictures")
+        self.assertEqual(named["gauges"][0]["name"], "ZEL2_Collective")
+
     def test_key_events_carry_their_names(self):
         report = bench_json("click", "ZEL2_RMI", 282, 266)
         self.assertEqual(report["click"]["key_event_names"], ["selected_course_increase"])
