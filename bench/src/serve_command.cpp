@@ -62,6 +62,8 @@ void catch_interrupts()
 #else
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+    // A browser that closes a connection while we write must not end us.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 
@@ -184,7 +186,7 @@ private:
                 response.set_content(frame_bundle(panel_, after), "application/octet-stream");
             });
         });
-        server_.Post("/api/quit", [this](const httplib::Request&, httplib::Response& response) {
+        server_.Post("/api/quit", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(json{{"quitting", true}}.dump(), "application/json");
             interrupted = true;
         });

@@ -56,7 +56,8 @@ export function startWorkbench(setting, ...extra) {
   const args = [...setting.launcher, setting.program, "serve", "--port", "0"];
   if (setting.gauges) args.push("--gauges", setting.gauges);
   args.push(...extra);
-  const child = spawn(args[0], args.slice(1), { cwd: setting.work, stdio: ["ignore", "pipe", "pipe"] });
+  // A process group of its own: signals meant for the browser never reach it.
+  const child = spawn(args[0], args.slice(1), { cwd: setting.work, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let errors = "";
   child.stderr.on("data", (chunk) => { errors += chunk; });
   return new Promise((resolve, reject) => {
