@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace bench {
@@ -136,6 +137,28 @@ private:
         return value.get<double>();
     }
 
+    // A host variable's value: a number, or "nan", "inf", "-inf" for the
+    // values JSON cannot hold (a module must take those from the host too).
+    double host_value(const json& value, const std::string& path) const
+    {
+        if (value.is_string()) {
+            const std::string& word = value.get_ref<const std::string&>();
+            if (word == "nan") {
+                return std::numeric_limits<double>::quiet_NaN();
+            }
+            if (word == "inf") {
+                return std::numeric_limits<double>::infinity();
+            }
+            if (word == "-inf") {
+                return -std::numeric_limits<double>::infinity();
+            }
+        }
+        if (!value.is_number()) {
+            fail(path, "a number", &value);
+        }
+        return value.get<double>();
+    }
+
     double positive_number(const json& value, const std::string& path, const std::string& what) const
     {
         double result = number(value, path);
@@ -220,7 +243,7 @@ private:
             for (const auto& [key, value] : values.items()) {
                 const std::string value_path = path + "/values/" + path_key(key);
                 int32_t given = token(key, value_path);
-                result.tracks[given].push_back({time, number(value, value_path)});
+                result.tracks[given].push_back({time, host_value(value, value_path)});
                 result.token_where.emplace(given, file_ + ": " + value_path);
             }
             entry_times_.push_back({time, path});
@@ -289,6 +312,11 @@ double scenario::track_value(const std::vector<scenario_point>& track, double ti
         return from.value;
     }
     const scenario_point& to = *after;
+    // A value that is not finite is held until the next point: there is
+    // nothing between it and a number to move through.
+    if (!std::isfinite(from.value) || !std::isfinite(to.value)) {
+        return from.value;
+    }
     // std::lerp is exact at both ends and on a level stretch, and does not
     // overflow between values of opposite sign.
     return std::lerp(from.value, to.value, (time - from.time) / (to.time - from.time));

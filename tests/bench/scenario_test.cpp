@@ -67,6 +67,29 @@ TEST(scenario, values_at_gives_each_token_from_its_own_keyframes)
     EXPECT_EQ(flight.rate, 18) << "the simulator's rate when none is given";
 }
 
+// A module must take any value the host may hand it, so a scenario can give
+// the ones JSON cannot write; they hold until the next keyframe instead of
+// turning the values around them into nan.
+TEST(scenario, values_that_are_not_finite_are_taken_and_held_to_the_next_keyframe)
+{
+    scenario flight = bench::parse_scenario(R"({
+        "keyframes": [
+            {"time": 0, "values": {"65": "inf", "74": 0, "351": "nan"}},
+            {"time": 10, "values": {"65": 100, "74": "-inf"}},
+            {"time": 20, "values": {"65": 300, "74": 50, "351": 2}}
+        ]})",
+                                            "s.json");
+    auto at5 = flight.values_at(5);
+    EXPECT_EQ(at5.at(65), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(at5.at(74), 0) << "a number before a value that is not finite holds until it";
+    EXPECT_TRUE(std::isnan(at5.at(351)));
+    auto at15 = flight.values_at(15);
+    EXPECT_EQ(at15.at(65), 200) << "between two numbers the value still moves";
+    EXPECT_EQ(at15.at(74), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(at15.at(351)));
+    EXPECT_EQ(flight.values_at(20).at(351), 2);
+}
+
 TEST(scenario, frames_run_from_0_to_the_duration_and_entries_take_effect_at_the_first_frame_not_before_them)
 {
     scenario flight = bench::parse_scenario(R"({"rate": 18, "duration": 60})", "s.json");
