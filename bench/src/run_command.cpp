@@ -109,48 +109,6 @@ run_inputs read_run_inputs(const run_options& options)
     return inputs;
 }
 
-// What the scenario does before a frame's cycle: the values of the frame,
-// the named writes and the clicks that fall due.
-class scenario_player {
-public:
-    scenario_player(const scenario& flight, panel_session& session) : flight_(flight), session_(session) {}
-
-    std::map<int32_t, double> play(int frame)
-    {
-        session_.set_frame(frame);
-        std::map<int32_t, double> values = flight_.values_at(flight_.frame_time(frame));
-        session_.set_variables(values);
-        for (; next_write_ < flight_.named_writes.size() &&
-               flight_.frame_of(flight_.named_writes[next_write_].time) <= frame;
-             ++next_write_) {
-            const scenario_named_write& write = flight_.named_writes[next_write_];
-            if (!session_.write_named(write.name, write.value, "scenario")) {
-                unheard_writes_.push_back({{"frame", frame},
-                                           {"time", time_json(flight_, frame)},
-                                           {"kind", "named variable"},
-                                           {"text", "scenario wrote " + write.name + " = " +
-                                                        std::to_string(write.value) +
-                                                        ", but no gauge has registered that name"}});
-            }
-        }
-        for (; next_click_ < flight_.clicks.size() && flight_.frame_of(flight_.clicks[next_click_].time) <= frame;
-             ++next_click_) {
-            const scenario_click& click = flight_.clicks[next_click_];
-            session_.click(session_.gauge(click.gauge, click.where), click.x, click.y);
-        }
-        return values;
-    }
-
-    const json& unheard_writes() const { return unheard_writes_; }
-
-private:
-    const scenario& flight_;
-    panel_session& session_;
-    size_t next_write_ = 0;
-    size_t next_click_ = 0;
-    json unheard_writes_ = json::array();
-};
-
 // The gauges' pictures over the run, each gauge's kept as gauge_sheets.
 class report_pictures {
 public:
@@ -239,7 +197,7 @@ json variables_json(const std::map<int32_t, double>& values)
 
 struct flown_run {
     json samples = json::array();
-    json unheard_writes;
+    json unheard_writes = json::array();
 };
 
 // Every frame of the scenario, a sample of values and pictures at every
@@ -250,12 +208,21 @@ flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures&
     const scenario& flight = inputs.flight;
     const int frames = flight.frame_count();
     progress_line progress(options.quiet);
-    scenario_player player(flight, session);
+    size_t next_write = 0;
+    size_t next_click = 0;
+    std::vector<scenario_named_write> unheard;
     flown_run run;
     session.start();
     for (int frame = 0; frame < frames; ++frame) {
-        std::map<int32_t, double> values = player.play(frame);
-        session.cycle();
+        unheard.clear();
+        std::map<int32_t, double> values = play_scenario_frame(flight, session, next_write, next_click, &unheard);
+        for (const scenario_named_write& write : unheard) {
+            run.unheard_writes.push_back({{"frame", frame},
+                                          {"time", time_json(flight, frame)},
+                                          {"kind", "named variable"},
+                                          {"text", "scenario wrote " + write.name + " = " + std::to_string(write.value) +
+                                                       ", but no gauge has registered that name"}});
+        }
         if (frame == 0) {
             // The variable lists show in the lookups of the first update.
             input_problems problems;
@@ -282,7 +249,6 @@ flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures&
     }
     session.stop();
     progress.end();
-    run.unheard_writes = player.unheard_writes();
     return run;
 }
 

@@ -5,7 +5,7 @@
 namespace bench {
 
 std::map<int32_t, double> play_scenario_frame(const scenario& flight, panel_session& session, size_t& next_write,
-                                              size_t& next_click)
+                                              size_t& next_click, std::vector<scenario_named_write>* unheard)
 {
     const int frame = session.frames_driven();
     session.set_frame(frame);
@@ -14,7 +14,9 @@ std::map<int32_t, double> play_scenario_frame(const scenario& flight, panel_sess
     for (; next_write < flight.named_writes.size() && flight.frame_of(flight.named_writes[next_write].time) <= frame;
          ++next_write) {
         const scenario_named_write& write = flight.named_writes[next_write];
-        session.write_named(write.name, write.value, "scenario");
+        if (!session.write_named(write.name, write.value, "scenario") && unheard != nullptr) {
+            unheard->push_back(write);
+        }
     }
     for (; next_click < flight.clicks.size() && flight.frame_of(flight.clicks[next_click].time) <= frame;
          ++next_click) {

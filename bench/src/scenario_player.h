@@ -9,14 +9,17 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace bench {
 
 // Flies frame `session.frames_driven()`; `next_write` and `next_click` keep
 // the place in the scenario's writes and clicks from one frame to the next
-// (both 0 before frame 0). Returns the variables set.
+// (both 0 before frame 0). Returns the variables set; the named writes that
+// no gauge had registered are added to `unheard` when it is given.
 std::map<int32_t, double> play_scenario_frame(const scenario& flight, panel_session& session, size_t& next_write,
-                                              size_t& next_click);
+                                              size_t& next_click,
+                                              std::vector<scenario_named_write>* unheard = nullptr);
 
 // Throws bench_error for a click on a gauge the session lacks or at a pixel
 // outside its gauge.
