@@ -108,7 +108,20 @@ output_folder_state inspect_output_folder(const fs::path& folder)
     if (error) {
         return output_folder_state::someone_elses;
     }
-    return entries == fs::directory_iterator() ? output_folder_state::empty : output_folder_state::someone_elses;
+    // A folder that holds nothing but the marker another bench is writing at
+    // this moment (under its part name) is that bench's: renders into one new
+    // folder may start together.
+    bool empty = true;
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+        if (error || !entries->path().filename().string().starts_with(output_marker_name)) {
+            return output_folder_state::someone_elses;
+        }
+        empty = false;
+    }
+    if (error) {
+        return output_folder_state::someone_elses;
+    }
+    return empty ? output_folder_state::empty : output_folder_state::bench_made;
 }
 
 void mark_output_folder(const fs::path& folder)

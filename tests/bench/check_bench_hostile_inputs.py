@@ -184,6 +184,16 @@ class picture_places(hostile_case):
         self.refused("render", "ZEL2_VSI", "--out", "album", "--gauges", GAUGES,
                      message="album: expected a new or empty folder for the pictures, or one gauge-bench made")
 
+    def test_a_folder_holding_only_a_marker_being_written_is_taken(self):
+        # What another render that has just made the folder leaves for a moment.
+        write("starting/.gauge-bench-output.part-1-abc", "")
+        bench("render", "ZEL2_VSI", "--out", "starting", "--gauges", GAUGES)
+        self.assertTrue(os.path.isfile(os.path.join(WORK, "starting", "ZEL2_VSI.png")))
+        write("mixed/.gauge-bench-output.part-1-abc", "")
+        write("mixed/photo.png", "not ours\n")
+        self.refused("render", "ZEL2_VSI", "--out", "mixed", "--gauges", GAUGES,
+                     message="mixed: expected a new or empty folder for the pictures, or one gauge-bench made")
+
     def test_eight_renders_into_one_folder_all_succeed(self):
         names = ["ZEL2_VSI", "ZEL2_RMI", "ZEL2_AOA", "ZEL2_Clock"] * 2
         runs = [subprocess.Popen(LAUNCHER + [PROGRAM, "render", name, "--out", "together", "--gauges", GAUGES],
