@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <regex>
+#include <utility>
 
 namespace art {
 namespace {
@@ -51,34 +52,11 @@ int32_t parse_bitmap_id(const std::string& text)
     return static_cast<int32_t>(std::stol(text, nullptr, 16));
 }
 
-std::map<int32_t, bitmap_shape> parse_bitmap_table(const std::vector<std::string>& entries)
-{
-    static const std::regex pattern("(0[xX][0-9A-Fa-f]+):([0-9]+)x([0-9]+):([0-9]+)");
-    std::map<int32_t, bitmap_shape> table;
-    for (const std::string& entry : entries) {
-        std::smatch match;
-        if (!std::regex_match(entry, match, pattern)) {
-            throw art_error("bitmap '" + entry + "' is not <id>:<width>x<height>:<depth>, like 0x1300:248x248:8");
-        }
-        const bitmap_shape shape{std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
-        if (shape.depth != 8 && shape.depth != 16 && shape.depth != 24) {
-            throw art_error("bitmap '" + entry + "': depth " + std::to_string(shape.depth) + " is not 8, 16 or 24");
-        }
-        if (shape.width <= 0 || shape.height <= 0) {
-            throw art_error("bitmap '" + entry + "' has no pixels");
-        }
-        if (!table.emplace(parse_bitmap_id(match[1]), shape).second) {
-            throw art_error("bitmap " + std::string(match[1]) + " is listed twice");
-        }
-    }
-    return table;
-}
-
 std::map<int32_t, bitmap_shape> catalogue_bitmaps(const std::string& gauge_name)
 {
     const module_catalogue::module* entry = module_catalogue::find(gauge_name);
     if (entry == nullptr) {
-        throw art_error("the gauge " + gauge_name + " is not in this tree's module catalogue; give its bitmaps with --bitmaps");
+        throw art_error("the gauge " + gauge_name + " is not in this tree's module catalogue");
     }
     std::map<int32_t, bitmap_shape> table;
     for (const module_catalogue::bitmap& bitmap : entry->bitmaps) {
@@ -87,18 +65,47 @@ std::map<int32_t, bitmap_shape> catalogue_bitmaps(const std::string& gauge_name)
     return table;
 }
 
-gauge_tables::gauge_tables(const std::string& module_file) : gauge_tables(module_file, {})
+std::map<int32_t, bitmap_shape> with_shape_chosen(std::map<int32_t, bitmap_shape> table, int32_t id,
+                                                  const shape_choice& choice)
 {
-    bitmaps_ = catalogue_bitmaps(gauge_name_);
+    const auto declared = table.find(id);
+    if (declared == table.end() && !(choice.width && choice.height && choice.depth)) {
+        throw art_error("bitmap " + hex_id(id) +
+                        " is not in the module's bitmap table; give its --width, --height and --depth");
+    }
+    bitmap_shape shape = declared != table.end() ? declared->second : bitmap_shape{};
+    shape.width = choice.width.value_or(shape.width);
+    shape.height = choice.height.value_or(shape.height);
+    shape.depth = choice.depth.value_or(shape.depth);
+    if (shape.depth != 8 && shape.depth != 16 && shape.depth != 24) {
+        throw art_error("bitmap " + hex_id(id) + ": depth " + std::to_string(shape.depth) + " is not 8, 16 or 24");
+    }
+    constexpr int32_t largest_side = 16384;  // the most a module's bitmap may be each way
+    for (const auto& [side, pixels] : {std::pair{"width", shape.width}, std::pair{"height", shape.height}}) {
+        if (pixels < 1 || pixels > largest_side) {
+            throw art_error("bitmap " + hex_id(id) + ": a " + side + " of " + std::to_string(pixels) +
+                            " pixels (expected 1 to " + std::to_string(largest_side) + ")");
+        }
+    }
+    table[id] = shape;
+    return table;
 }
 
-gauge_tables::gauge_tables(const std::string& module_file, std::map<int32_t, bitmap_shape> bitmaps)
-    : module_(std::make_unique<standin::gauge_module>(module_file)), bitmaps_(std::move(bitmaps))
+gauge_tables::gauge_tables(const std::string& module_file) : module_(std::make_unique<standin::gauge_module>(module_file))
 {
     gauge_name_ = module_->gauge_name();
     chain_ = standin::element_chain(module_->header());
     if (chain_.empty()) {
         throw art_error(module_file + ": the gauge " + gauge_name_ + " has no elements");
+    }
+    bitmaps_ = catalogue_bitmaps(gauge_name_);
+}
+
+gauge_tables::gauge_tables(const std::string& module_file, int32_t id, const shape_choice& choice)
+    : gauge_tables(module_file)
+{
+    if (choice.width || choice.height || choice.depth) {
+        bitmaps_ = with_shape_chosen(std::move(bitmaps_), id, choice);
     }
 }
 

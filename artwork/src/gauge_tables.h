@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,32 @@ struct bitmap_shape {
     int32_t depth = 0;  // bits per pixel: 8, 16 or 24
 };
 
-// "0x1300:248x248:8" entries: a bitmap table given by hand, for a module
-// the module catalogue does not hold.
-std::map<int32_t, bitmap_shape> parse_bitmap_table(const std::vector<std::string>& entries);
 int32_t parse_bitmap_id(const std::string& text);
 
 // The bitmap table the module catalogue declares for a gauge; throws
 // art_error for a gauge it does not hold.
 std::map<int32_t, bitmap_shape> catalogue_bitmaps(const std::string& gauge_name);
 
+// A size or depth of one bitmap chosen by hand instead of the declared one,
+// to try a painter's art at another size; what is not chosen stays declared.
+struct shape_choice {
+    std::optional<int32_t> width;
+    std::optional<int32_t> height;
+    std::optional<int32_t> depth;
+};
+
+// The table with bitmap `id` given the chosen size and depth; throws
+// art_error for a choice outside what a bitmap can be, or for an id the
+// table lacks unless all three are chosen.
+std::map<int32_t, bitmap_shape> with_shape_chosen(std::map<int32_t, bitmap_shape> table, int32_t id,
+                                                  const shape_choice& choice);
+
 class gauge_tables {
 public:
     // With the module's bitmap table from the module catalogue.
     explicit gauge_tables(const std::string& module_file);
-    gauge_tables(const std::string& module_file, std::map<int32_t, bitmap_shape> bitmaps);
+    // With one bitmap's size or depth chosen by hand (with_shape_chosen).
+    gauge_tables(const std::string& module_file, int32_t id, const shape_choice& choice);
 
     const std::string& gauge_name() const { return gauge_name_; }
     const std::vector<ELEMENT_HEADER*>& chain() const { return chain_; }

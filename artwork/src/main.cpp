@@ -1,13 +1,14 @@
 // gauge-art: draws the bitmaps of the gauge modules.
 //
 //   gauge-art draw --module ZEL2_VSI.gau --id 0x1300 --output 0x1300.bmp
-//                  [--bitmaps 0x1300:248x248:8,0x1400:100x17:8] [--caption "Thrust left"]
+//                  [--width 124] [--height 124] [--depth 16] [--caption "Thrust left"]
 //   gauge-art preview --input 0x1300.bmp --output face.png [--scale 2]
 //
 // The module is loaded as the host loads it, so that the art is placed from
 // the module's own element chain, calibration tables, ranges and mouse list.
 // Its bitmap table, painter and face caption are the module catalogue's;
-// --bitmaps and --caption stand in for them by hand.
+// --width, --height, --depth and --caption stand in for the drawn bitmap's
+// by hand.
 
 #include "art_catalogue.h"
 #include "art_error.h"
@@ -20,29 +21,14 @@
 
 #include <cstdio>
 #include <optional>
-#include <sstream>
 
 namespace {
 
-std::vector<std::string> split_list(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        if (!item.empty()) {
-            items.push_back(item);
-        }
-    }
-    return items;
-}
-
-void draw(const std::string& module, const std::string& bitmaps, const std::string& id_text, const std::string& output,
+void draw(const std::string& module, const art::shape_choice& shape, const std::string& id_text, const std::string& output,
           const std::optional<std::string>& caption)
 {
-    const art::gauge_tables gauge = bitmaps.empty() ? art::gauge_tables(module)
-                                                    : art::gauge_tables(module, art::parse_bitmap_table(split_list(bitmaps)));
     const int32_t id = art::parse_bitmap_id(id_text);
+    const art::gauge_tables gauge(module, id, shape);
     const module_catalogue::module* entry = module_catalogue::find(gauge.gauge_name());
     const std::string face_caption = caption ? *caption : (entry != nullptr ? entry->caption : "");
     const art::art_request request{gauge, id, gauge.shape(id), face_caption};
@@ -101,14 +87,16 @@ int main(int argc, char** argv)
     CLI::App app{"Draws the bitmaps of the gauge modules"};
     app.require_subcommand(1);
 
-    std::string module, bitmaps, id, output, input;
+    std::string module, id, output, input;
+    art::shape_choice shape;
     std::optional<std::string> caption;
     int scale = 1;
     CLI::App* draw_command = app.add_subcommand("draw", "draw one bitmap of a module as a BMP file");
     draw_command->add_option("--module", module, "the built module file (.gau)")->required();
-    draw_command->add_option("--bitmaps", bitmaps,
-                             "the module's bitmaps, id:WxH:depth,..., for a module the catalogue does not hold");
     draw_command->add_option("--id", id, "the bitmap to draw, like 0x1300")->required();
+    draw_command->add_option("--width", shape.width, "the bitmap's width in pixels, instead of the catalogue's");
+    draw_command->add_option("--height", shape.height, "the bitmap's height in pixels, instead of the catalogue's");
+    draw_command->add_option("--depth", shape.depth, "the bitmap's bits per pixel (8, 16 or 24), instead of the catalogue's");
     draw_command->add_option("--output", output, "the BMP file to write")->required();
     draw_command->add_option("--caption", caption, "the face's caption, instead of the catalogue's");
 
@@ -121,7 +109,7 @@ int main(int argc, char** argv)
     int status = 0;
     try {
         if (draw_command->parsed()) {
-            draw(module, bitmaps, id, output, caption);
+            draw(module, shape, id, output, caption);
         } else {
             preview(input, output, scale);
         }

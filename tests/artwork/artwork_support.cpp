@@ -23,25 +23,6 @@ std::map<int32_t, size_and_depth> bitmap_table(const artwork_module& entry)
     return table;
 }
 
-std::string bitmap_table_text(const artwork_module& entry)
-{
-    std::string text;
-    for (const module_catalogue::bitmap& bitmap : entry.bitmaps) {
-        // Appended piece by piece: GCC 12 warns falsely about chains of +.
-        if (!text.empty()) {
-            text += ',';
-        }
-        text += hex(bitmap.id);
-        text += ':';
-        text += std::to_string(bitmap.width);
-        text += 'x';
-        text += std::to_string(bitmap.height);
-        text += ':';
-        text += std::to_string(bitmap.depth);
-    }
-    return text;
-}
-
 loaded_gauge::loaded_gauge(const std::string& gauge)
     : name(gauge), module(test_support::module_file(gauge)), chain(standin::element_chain(module.header())),
       bitmaps(render::module_bitmaps(module, module_entry(gauge).bitmap_folder))

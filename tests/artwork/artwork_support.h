@@ -29,8 +29,6 @@ struct size_and_depth {
 
 const artwork_module& module_entry(const std::string& gauge);
 std::map<int32_t, size_and_depth> bitmap_table(const artwork_module& entry);
-// The table written out as gauge-art takes one by hand: id:WxH:depth,...
-std::string bitmap_table_text(const artwork_module& entry);
 
 struct loaded_gauge {
     explicit loaded_gauge(const std::string& gauge);

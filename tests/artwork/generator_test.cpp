@@ -119,17 +119,16 @@ INSTANTIATE_TEST_SUITE_P(built_modules, generator, ::testing::ValuesIn(artwork_m
 TEST(generator_errors, a_bitmap_no_element_shows_fails_and_writes_nothing)
 {
     test_support::scratch_directory scratch;
-    const artwork_module& vsi = module_entry("ZEL2_VSI");
     const fs::path out = scratch.path() / "0x9900.bmp";
-    const run_result run = run_art("draw --module \"" + test_support::module_file("ZEL2_VSI").string() + "\" --bitmaps " +
-                                       bitmap_table_text(vsi) + ",0x9900:10x10:8 --id 0x9900 --output \"" + out.string() + "\"",
+    const run_result run = run_art("draw --module \"" + test_support::module_file("ZEL2_VSI").string() +
+                                       "\" --id 0x9900 --width 10 --height 10 --depth 8 --output \"" + out.string() + "\"",
                                    scratch.path());
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("no element shows bitmap 0x9900"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST(generator_errors, a_module_outside_the_catalogue_needs_its_table_by_hand)
+TEST(generator_errors, a_module_outside_the_catalogue_is_refused)
 {
     test_support::scratch_directory scratch;
     const fs::path out = scratch.path() / "x.bmp";
@@ -141,12 +140,12 @@ TEST(generator_errors, a_module_outside_the_catalogue_needs_its_table_by_hand)
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST(generator_errors, a_malformed_bitmap_table_is_named)
+TEST(generator_errors, a_depth_other_than_8_16_or_24_is_named)
 {
     test_support::scratch_directory scratch;
     const fs::path out = scratch.path() / "x.bmp";
     const run_result run = run_art("draw --module \"" + test_support::module_file("ZEL2_VSI").string() +
-                                       "\" --bitmaps 0x1300:248x248:12 --id 0x1300 --output \"" + out.string() + "\"",
+                                       "\" --id 0x1300 --depth 12 --output \"" + out.string() + "\"",
                                    scratch.path());
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("depth 12 is not 8, 16 or 24"), std::string::npos) << run.output;
@@ -158,12 +157,63 @@ TEST(generator_errors, a_file_that_is_no_module_is_refused)
     test_support::scratch_directory scratch;
     const fs::path not_module = scratch.path() / "plain.gau";
     std::ofstream(not_module) << "not a library";
-    const run_result run = run_art("draw --module \"" + not_module.string() +
-                                       "\" --bitmaps 0x1300:248x248:8 --id 0x1300 --output \"" +
+    const run_result run = run_art("draw --module \"" + not_module.string() + "\" --id 0x1300 --output \"" +
                                        (scratch.path() / "x.bmp").string() + "\"",
                                    scratch.path());
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("plain.gau"), std::string::npos) << run.output;
+}
+
+TEST(generator_choices, a_size_and_depth_chosen_by_hand_are_drawn_and_the_rest_stays_declared)
+{
+    // The face at half its size and 16 bits, then the catalogue's again.
+    test_support::scratch_directory scratch;
+    const fs::path chosen = scratch.path() / "chosen.bmp";
+    const fs::path module = test_support::module_file("ZEL2_VSI");
+    run_result run = run_art("draw --module \"" + module.string() + "\" --id 0x1300 --width 124 --height 124 --depth 16 "
+                             "--output \"" + chosen.string() + "\"",
+                             scratch.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> bytes = read_bytes(chosen);
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(u32(bytes, 18), 124u);
+    EXPECT_EQ(u32(bytes, 22), 124u);
+    EXPECT_EQ(u16(bytes, 28), 16u);
+    // Only the height chosen: the width and depth are the declared ones.
+    const fs::path taller = scratch.path() / "taller.bmp";
+    const auto declared = bitmap_table(module_entry("ZEL2_VSI")).at(0x1300);
+    run = run_art("draw --module \"" + module.string() + "\" --id 0x1300 --height 250 --output \"" + taller.string() + "\"",
+                  scratch.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> taller_bytes = read_bytes(taller);
+    ASSERT_GE(taller_bytes.size(), 54u);
+    EXPECT_EQ(static_cast<int32_t>(u32(taller_bytes, 18)), declared.width);
+    EXPECT_EQ(u32(taller_bytes, 22), 250u);
+    EXPECT_EQ(static_cast<int>(u16(taller_bytes, 28)), declared.depth);
+}
+
+TEST(generator_errors, a_shape_chosen_outside_what_a_bitmap_can_be_is_named)
+{
+    struct refused {
+        const char* options;
+        const char* says;
+    };
+    const refused cases[] = {
+        {"--id 0x1300 --width 0", "a width of 0 pixels (expected 1 to 16384)"},
+        {"--id 0x1300 --height 16385", "a height of 16385 pixels (expected 1 to 16384)"},
+        {"--id 0x1300 --depth 32", "depth 32 is not 8, 16 or 24"},
+        {"--id 0x9900 --width 10 --height 10", "0x9900 is not in the module's bitmap table; give its --width, --height and --depth"},
+    };
+    for (const refused& c : cases) {
+        test_support::scratch_directory scratch;
+        const fs::path out = scratch.path() / "x.bmp";
+        const run_result run = run_art("draw --module \"" + test_support::module_file("ZEL2_VSI").string() + "\" " +
+                                           c.options + " --output \"" + out.string() + "\"",
+                                       scratch.path());
+        EXPECT_NE(run.status, 0) << c.options;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.options << ": " << run.output;
+        EXPECT_FALSE(fs::exists(out)) << c.options;
+    }
 }
 
 }  // namespace
