@@ -162,6 +162,94 @@ TEST(decode_bmp, malformed_data_is_refused_with_what_is_wrong)
     }
 }
 
+// A 16-bit bitmap of one row with bit fields, without a file header: the
+// masks follow a 40-byte info header, or lie inside a longer one.
+std::vector<uint8_t> bit_field_dib(uint32_t header_size, const std::vector<uint32_t>& masks,
+                                   const std::vector<uint16_t>& pixels, uint16_t depth = 16, uint16_t planes = 1)
+{
+    std::vector<uint8_t> out;
+    put32(out, header_size);
+    put32(out, static_cast<uint32_t>(pixels.size()));
+    put32(out, 1);
+    put16(out, planes);
+    put16(out, depth);
+    put32(out, 3);
+    for (int i = 0; i < 5; ++i) {
+        put32(out, 0);
+    }
+    if (header_size == 40) {
+        for (uint32_t mask : masks) {
+            put32(out, mask);
+        }
+    } else {
+        for (uint32_t mask : masks) {
+            put32(out, mask);
+        }
+        out.resize(header_size, 0);
+    }
+    for (uint16_t pixel : pixels) {
+        put16(out, pixel);
+    }
+    while (out.size() % 4 != 0) {
+        out.push_back(0);
+    }
+    return out;
+}
+
+TEST(decode_bmp, bit_fields_and_unused_colour_tables_are_read_as_declared)
+{
+    struct accepted {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> pixels;
+    };
+    const uint16_t white_565 = 0xffff, red_565 = 0xf800, half_green_565 = 32 << 5, least_blue_565 = 1;
+    const accepted cases[] = {
+        {"5-6-5 after a 40-byte header", bit_field_dib(40, {0xf800, 0x07e0, 0x001f}, {white_565, red_565, half_green_565, least_blue_565}),
+         {0xffffff, 0xff0000, 0x008200, 0x000008}},
+        {"5-6-5 inside a 108-byte header", bit_field_dib(108, {0xf800, 0x07e0, 0x001f}, {white_565, red_565, half_green_565, least_blue_565}),
+         {0xffffff, 0xff0000, 0x008200, 0x000008}},
+        {"4-4-4, each channel widened", bit_field_dib(40, {0x0f00, 0x00f0, 0x000f}, {0x0f80, 0x0001}), {0xff8800, 0x000011}},
+        {"24 bits after a colour table they do not use", dib({2, 1, 24, {0x111111, 0x222222}, {{1, 2, 3, 4, 5, 6}}}),
+         {0x030201, 0x060504}},
+        {"the same without the file header", dib({2, 1, 24, {0x111111, 0x222222}, {{1, 2, 3, 4, 5, 6}}, false}),
+         {0x030201, 0x060504}},
+    };
+    for (const accepted& c : cases) {
+        try {
+            EXPECT_EQ(render::decode_bmp(c.bytes).pixels, c.pixels) << c.name;
+        } catch (const std::runtime_error& error) {
+            ADD_FAILURE() << c.name << ": " << error.what();
+        }
+    }
+}
+
+TEST(decode_bmp, each_refused_field_is_named)
+{
+    auto many_colours = dib(palette_bitmap(true));
+    many_colours[14 + 32] = 1;
+    many_colours[14 + 33] = 1;  // 257 colours
+    auto tall_top_down = dib({1, -16385, 24, {}, {{1, 2, 3}}});
+    const malformed_case cases[] = {
+        {"two planes", bit_field_dib(40, {0xf800, 0x07e0, 0x001f}, {0}, 16, 2), "2 planes (expected 1)"},
+        {"bit fields at 8 bits", bit_field_dib(40, {0xf800, 0x07e0, 0x001f}, {0}, 8), "compression 3 at 8 bits"},
+        {"a mask of two runs", bit_field_dib(40, {0xf00f, 0x07e0, 0x001f}, {0}), "mask 61455 is not one run of bits"},
+        {"a mask past 16 bits", bit_field_dib(108, {0x1f0000, 0x07e0, 0x001f}, {0}), "mask 2031616 is not one run of bits"},
+        // The one pixel's bytes pass for the first mask; the data ends before the second.
+        {"no masks after the header", bit_field_dib(40, {}, {0xf800}), "ends before its colour masks"},
+        {"257 palette colours", many_colours, "257 palette colours (expected at most 256)"},
+        {"a top-down bitmap past the largest side", tall_top_down, "size 1 x 16385"},
+    };
+    for (const malformed_case& c : cases) {
+        try {
+            render::decode_bmp(c.bytes);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.name << ": " << error.what();
+        }
+    }
+}
+
 class module_bitmap_files : public ::testing::TestWithParam<module_catalogue::module> {};
 
 TEST_P(module_bitmap_files, every_bitmap_of_the_module_is_found_at_its_id_and_size)
