@@ -3,6 +3,7 @@
 // every update while its rule holds. All comparisons are on the host's
 // 64-bit values; a value that is not a number fails every one of them.
 #include "gauge_definition.h"
+#include "landing_gear_inputs.h"
 
 const char instrument_gauge_name[] = "ZEL2_Landing_Gear";
 
@@ -11,12 +12,11 @@ namespace {
 constexpr uint32_t gear_handle_event = 65570;
 constexpr uint32_t automatic_gear_event = 65751;
 
-constexpr double gear_range_end = 16383;
-constexpr double side_lamp_green_above = 16380;
-constexpr double automatic_rule_below = 4200;
+using namespace landing_gear;
 
-MODULE_VAR gear_variables[] = {module_var(332), module_var(333), module_var(334),
-                               module_var(14),  module_var(331), module_var(60)};
+MODULE_VAR gear_variables[] = {module_var(top_lamp_token),   module_var(left_lamp_token),
+                               module_var(right_lamp_token), module_var(automatic_rule_switch_token),
+                               module_var(handle_token),     module_var(handle_up_permit_token)};
 const MODULE_VAR& top_lamp_source = gear_variables[0];
 const MODULE_VAR& left_lamp_source = gear_variables[1];
 const MODULE_VAR& right_lamp_source = gear_variables[2];
@@ -107,7 +107,7 @@ int32_t GAUGE_CALL gear_handle_down(PIXPOINT*, uint32_t)
 // No memory: sent again at every update while the rule holds.
 void apply_automatic_gear_rule()
 {
-    if (top_lamp_source.value < automatic_rule_below && automatic_rule_switch.value == 1) {
+    if (top_lamp_source.value < automatic_rule_below && automatic_rule_switch.value == automatic_rule_switch_on) {
         send_key_event(automatic_gear_event);
     }
 }
