@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <charconv>
 #include <stdexcept>
 #include <thread>
 #include <windows.h>
@@ -38,49 +39,139 @@ std::wstring widen(const std::string& text)
     return std::filesystem::path(text).wstring();
 }
 
+// Inheritable pipe: the parent's read end is made private, the write end is
+// what the child gets.
+void make_pipe(HANDLE& read_end, HANDLE& write_end, const char* what)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+        throw std::runtime_error(std::string("cannot make a pipe for ") + what + " (error " +
+                                 std::to_string(GetLastError()) + ")");
+    }
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+}
+
+void close_all(std::initializer_list<HANDLE> handles)
+{
+    for (HANDLE handle : handles) {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+}
+
+// Only the handles named here reach the child, not every inheritable handle
+// of this process (a worker started at the same moment by another thread
+// would otherwise get copies of this one's pipe ends and keep them open).
+class inherited_handles {
+public:
+    explicit inherited_handles(std::vector<HANDLE> handles) : handles_(std::move(handles))
+    {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        buffer_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+            return;
+        }
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(list);
+            return;
+        }
+        list_ = list;
+    }
+    ~inherited_handles()
+    {
+        if (list_ != nullptr) {
+            DeleteProcThreadAttributeList(list_);
+        }
+    }
+    inherited_handles(const inherited_handles&) = delete;
+    inherited_handles& operator=(const inherited_handles&) = delete;
+    // Null when the system cannot restrict them: then every inheritable handle goes.
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<char> buffer_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 }  // namespace
 
 struct child_process::platform {
     PROCESS_INFORMATION process{};
-    HANDLE output = nullptr;
+    HANDLE read_ends[2] = {nullptr, nullptr};  // by channel
     bool waited = false;
     DWORD status = 0;
 };
 
 child_process::child_process(const std::filesystem::path& program, const std::vector<std::string>& arguments)
-    : platform_(std::make_unique<platform>())
+    : child_process(program, arguments, "")
 {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-        throw std::runtime_error("cannot make a pipe (error " + std::to_string(GetLastError()) + ")");
+}
+
+child_process::child_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             const std::string& channel_option)
+    : has_report_channel_(!channel_option.empty())
+{
+    start(program, arguments, channel_option);
+}
+
+void child_process::start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          const std::string& channel_option)
+{
+    platform_ = std::make_unique<platform>();
+    HANDLE output_read = nullptr;
+    HANDLE output_write = nullptr;
+    make_pipe(output_read, output_write, "the output");
+    HANDLE report_read = nullptr;
+    HANDLE report_write = nullptr;
+    if (has_report_channel_) {
+        try {
+            make_pipe(report_read, report_write, "the report channel");
+        } catch (...) {
+            close_all({output_read, output_write});
+            throw;
+        }
     }
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                  nullptr);
     std::wstring command = quoted(program.wstring());
     for (const std::string& argument : arguments) {
         command += L" " + quoted(widen(argument));
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing;
-    startup.hStdOutput = write_end;
-    startup.hStdError = write_end;
-    BOOL started = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                  nullptr, nullptr, &startup, &platform_->process);
-    DWORD error = GetLastError();
-    CloseHandle(write_end);
+    std::vector<HANDLE> passed = {output_write};
     if (nothing != INVALID_HANDLE_VALUE) {
-        CloseHandle(nothing);
+        passed.push_back(nothing);
     }
+    if (has_report_channel_) {
+        passed.push_back(report_write);
+        command += L" " + quoted(widen(channel_option)) + L" " +
+                   std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(report_write)));
+    }
+    inherited_handles inherited(passed);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = inherited.list() != nullptr ? sizeof startup : sizeof startup.StartupInfo;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nothing;
+    startup.StartupInfo.hStdOutput = output_write;
+    startup.StartupInfo.hStdError = output_write;
+    startup.lpAttributeList = inherited.list();
+    DWORD flags = CREATE_NO_WINDOW | (inherited.list() != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    BOOL started = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                  nullptr, &startup.StartupInfo, &platform_->process);
+    DWORD error = GetLastError();
+    close_all({output_write, report_write, nothing});
     if (!started) {
-        CloseHandle(read_end);
+        close_all({output_read, report_read});
         throw std::runtime_error("cannot start " + program.string() + " (error " + std::to_string(error) + ")");
     }
-    platform_->output = read_end;
+    platform_->read_ends[static_cast<int>(channel::output)] = output_read;
+    platform_->read_ends[static_cast<int>(channel::report)] = report_read;
+    streams_[static_cast<int>(channel::report)].ended = !has_report_channel_;
 }
 
 child_process::~child_process()
@@ -89,40 +180,44 @@ child_process::~child_process()
         kill();
         wait();
     }
-    CloseHandle(platform_->output);
-    CloseHandle(platform_->process.hProcess);
-    CloseHandle(platform_->process.hThread);
+    close_all({platform_->read_ends[0], platform_->read_ends[1], platform_->process.hProcess,
+               platform_->process.hThread});
 }
 
-child_process::read_status child_process::read_line(std::string& line, std::chrono::steady_clock::time_point deadline)
+bool child_process::read_more(std::chrono::steady_clock::time_point deadline)
 {
-    for (;;) {
-        if (take_pending_line(line)) {
-            return read_status::line;
-        }
-        if (ended_) {
-            return read_status::ended;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return read_status::timed_out;
+    if (std::chrono::steady_clock::now() >= deadline) {
+        return false;
+    }
+    bool any = false;
+    for (int which = 0; which < 2; ++which) {
+        stream& from = streams_[which];
+        if (from.ended) {
+            continue;
         }
         DWORD available = 0;
-        if (!PeekNamedPipe(platform_->output, nullptr, 0, nullptr, &available, nullptr)) {
-            ended_ = true;  // the worker has closed its end
+        if (!PeekNamedPipe(platform_->read_ends[which], nullptr, 0, nullptr, &available, nullptr)) {
+            from.ended = true;  // the worker has closed its end
+            any = true;
             continue;
         }
         if (available == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
         char chunk[4096];
         DWORD got = 0;
-        if (!ReadFile(platform_->output, chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) || got == 0) {
-            ended_ = true;
+        if (!ReadFile(platform_->read_ends[which], chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) ||
+            got == 0) {
+            from.ended = true;
         } else {
-            pending_.append(chunk, got);
+            from.pending.append(chunk, got);
         }
+        any = true;
     }
+    if (!any) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void child_process::kill()
@@ -167,6 +262,42 @@ std::string child_process::describe_exit(int status)
                                               : "";
     std::snprintf(text, sizeof text, "exception 0x%08x%s", value, what);
     return text;
+}
+
+report_channel::report_channel(const std::string& number)
+{
+    unsigned long long value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    auto handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    DWORD flags = 0;
+    if (error != std::errc() || end != number.data() + number.size() || value == 0 ||
+        !GetHandleInformation(handle, &flags)) {
+        throw std::runtime_error("no report channel numbered \"" + number + "\"");
+    }
+    // Programs the checked module might start get no copy of it.
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    handle_ = static_cast<intptr_t>(value);
+}
+
+report_channel::~report_channel()
+{
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void report_channel::write_line(const std::string& line)
+{
+    std::string whole = line + "\n";
+    const char* next = whole.data();
+    size_t left = whole.size();
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), next, static_cast<DWORD>(left), &written, nullptr) ||
+            written == 0) {
+            return;  // the parent is gone: no one is left to tell
+        }
+        next += written;
+        left -= written;
+    }
 }
 
 std::filesystem::path current_executable()
