@@ -1,42 +1,14 @@
+// Prepared images put on a picture: a plain copy of their drawn runs, or a
+// filtered walk clipped to the image's footprint, its ring and a mask.
 #include "composition.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 
 namespace render {
 namespace detail {
 namespace {
-
-constexpr int64_t fixed_one = 65536;
-
-bool near_black(uint32_t rgb)
-{
-    return ((rgb >> 16) & 0xff) <= opening_channel_limit && ((rgb >> 8) & 0xff) <= opening_channel_limit &&
-           (rgb & 0xff) <= opening_channel_limit;
-}
-
-// Runs of one row where `keep` holds for a pixel.
-template <typename keep_pixel>
-void add_row_runs(row_runs& runs, const uint32_t* row, int32_t width, keep_pixel keep)
-{
-    int32_t x = 0;
-    while (x < width) {
-        while (x < width && !keep(row[x])) {
-            ++x;
-        }
-        const int32_t begin = x;
-        while (x < width && keep(row[x])) {
-            ++x;
-        }
-        if (x > begin) {
-            runs.add(begin, x);
-        }
-    }
-    runs.end_row();
-}
 
 // Calls `use` for each part of [begin, end) covered by the runs, which lie
 // `shift` pixels further right on the picture than in their row.
@@ -94,52 +66,6 @@ bool is_whole(double value)
 {
     return std::isfinite(value) && std::fabs(value) < 1e9 && value == std::floor(value);
 }
-
-shifted_row_kernel shifted_kernel_for(kernel_kind kind)
-{
-    switch (kind) {
-#if defined(__i386__) || defined(__x86_64__)
-    case kernel_kind::avx2:
-        return shifted_over_row_avx2;
-    case kernel_kind::sse2:
-        return shifted_over_row_sse2;
-#endif
-    default:
-        return shifted_over_row_scalar;
-    }
-}
-
-bilinear_row_kernel kernel_for(kernel_kind kind)
-{
-    switch (kind) {
-#if defined(__i386__) || defined(__x86_64__)
-    case kernel_kind::avx2:
-        return bilinear_over_row_avx2;
-    case kernel_kind::sse2:
-        return bilinear_over_row_sse2;
-#endif
-    default:
-        return bilinear_over_row_scalar;
-    }
-}
-
-kernel_kind fastest_kernel()
-{
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_cpu_init();
-#endif
-    if (kernel_available(kernel_kind::avx2)) {
-        return kernel_kind::avx2;
-    }
-    if (kernel_available(kernel_kind::sse2)) {
-        return kernel_kind::sse2;
-    }
-    return kernel_kind::scalar;
-}
-
-kernel_kind chosen_kind = fastest_kernel();
-bilinear_row_kernel chosen_kernel = kernel_for(chosen_kind);
-shifted_row_kernel chosen_shifted_kernel = shifted_kernel_for(chosen_kind);
 
 // Calls use(row, from, end, source) for each span of the picture an
 // integer-translated image is copied to, through the mask's opening when
@@ -350,72 +276,6 @@ void for_each_filtered_span(const filtered_walk& walk, const prepared_image& ima
 
 }  // namespace
 
-prepared_image prepare(const bitmap& image)
-{
-    if (image.width < 0 || image.height < 0 ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
-        throw std::runtime_error("bitmap of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                                 " pixels holds " + std::to_string(image.pixels.size()) + " pixels");
-    }
-    if (image.width > 30000 || image.height > 30000) {
-        throw std::runtime_error("bitmap of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                                 " pixels is larger than a gauge can use");
-    }
-    prepared_image ready;
-    ready.width = image.width;
-    ready.height = image.height;
-    ready.stride = image.width + 2;
-    ready.framed.assign(static_cast<size_t>(ready.stride) * static_cast<size_t>(image.height + 2), 0);
-    ready.drawn.start(image.height);
-    ready.opening.start(image.height);
-    ready.marking.start(image.height);
-    ready.x0 = image.width;
-    ready.y0 = image.height;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint32_t* source = image.pixels.data() + static_cast<size_t>(y) * image.width;
-        uint32_t* framed_row = ready.framed.data() + static_cast<size_t>(y + 1) * ready.stride + 1;
-        for (int32_t x = 0; x < image.width; ++x) {
-            const uint32_t rgb = source[x] & 0xffffff;
-            if (rgb != 0) {
-                framed_row[x] = 0xff000000u | rgb;
-                ready.x0 = std::min(ready.x0, x);
-                ready.x1 = std::max(ready.x1, x + 1);
-                ready.y0 = std::min(ready.y0, y);
-                ready.y1 = std::max(ready.y1, y + 1);
-            }
-        }
-        add_row_runs(ready.drawn, source, image.width, [](uint32_t p) { return (p & 0xffffff) != 0; });
-        add_row_runs(ready.opening, source, image.width,
-                     [](uint32_t p) { return (p & 0xffffff) != 0 && near_black(p & 0xffffff); });
-        add_row_runs(ready.marking, source, image.width,
-                     [](uint32_t p) { return (p & 0xffffff) != 0 && !near_black(p & 0xffffff); });
-    }
-    if (ready.x1 == 0) {
-        ready.x0 = ready.y0 = ready.x1 = ready.y1 = 0;
-        return ready;
-    }
-    // A sample is non-zero only within a pixel of a drawn pixel's centre in
-    // each direction, so within the square root of 2 of it.
-    ready.centre_u = (ready.x0 + ready.x1) / 2.0;
-    ready.centre_v = (ready.y0 + ready.y1) / 2.0;
-    double nearest = HUGE_VAL, farthest = 0;
-    for (int32_t y = ready.y0; y < ready.y1; ++y) {
-        const double dv = y + 0.5 - ready.centre_v;
-        for (const pixel_run* run = ready.drawn.begin(y); run != ready.drawn.end(y); ++run) {
-            const double first = run->begin + 0.5 - ready.centre_u, last = run->end - 0.5 - ready.centre_u;
-            const double closest = first > 0 ? first : (last < 0 ? last : 0.0);
-            nearest = std::min(nearest, std::hypot(closest, dv));
-            farthest = std::max(farthest, std::max(std::hypot(first, dv), std::hypot(last, dv)));
-        }
-    }
-    constexpr double reach = 1.4143;
-    ready.inner_radius = std::max(0.0, nearest - reach);
-    ready.outer_radius = farthest + reach;
-    const double half_diagonal = std::hypot(ready.x1 - ready.x0, ready.y1 - ready.y0) / 2 + reach;
-    ready.ring_clips = ready.inner_radius > 0 || ready.outer_radius < 0.95 * half_diagonal;
-    return ready;
-}
-
 void draw_root(const target& to, const prepared_image& root)
 {
     // The framed rows hold every undrawn pixel cleared already: one copy a
@@ -462,8 +322,8 @@ void draw_transformed(const target& to, const prepared_image& image, const affin
     if (!plan_walk(to, image, placement, mask, mask_x, mask_y, walk)) {
         return;
     }
-    const bilinear_row_kernel kernel = chosen_kernel;
-    const shifted_row_kernel shifted = walk.step_u == fixed_one && walk.step_v == 0 ? chosen_shifted_kernel : nullptr;
+    const bilinear_row_kernel kernel = active_bilinear_kernel();
+    const shifted_row_kernel shifted = walk.step_u == fixed_one && walk.step_v == 0 ? active_shifted_kernel() : nullptr;
     const auto step_u = static_cast<int32_t>(walk.step_u), step_v = static_cast<int32_t>(walk.step_v);
     for_each_filtered_span(walk, image, mask, mask_x, mask_y,
                            [&](int32_t row, int32_t from, int32_t end, int32_t px, int32_t py) {
@@ -499,79 +359,5 @@ void composed_spans(const target& to, const prepared_image& image, const affine&
                            });
 }
 
-void bilinear_over_row_scalar(uint32_t* to, int32_t count, int32_t px, int32_t py, int32_t dpx, int32_t dpy,
-                              const uint32_t* framed, int32_t stride)
-{
-    for (int32_t i = 0; i < count; ++i, px += dpx, py += dpy) {
-        const uint32_t* texel = framed + static_cast<ptrdiff_t>(py >> 16) * stride + (px >> 16);
-        const uint32_t wx = static_cast<uint32_t>(px >> 9) & 127;
-        const uint32_t wy = static_cast<uint32_t>(py >> 9) & 127;
-        const uint32_t t00 = texel[0], t01 = texel[1], t10 = texel[stride], t11 = texel[stride + 1];
-        uint32_t sample = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t left = ((t00 >> shift) & 0xff) * (128 - wy) + ((t10 >> shift) & 0xff) * wy;
-            const uint32_t right = ((t01 >> shift) & 0xff) * (128 - wy) + ((t11 >> shift) & 0xff) * wy;
-            sample |= ((left * (128 - wx) + right * wx) >> 14) << shift;
-        }
-        if (sample >> 24 == 0) {
-            continue;
-        }
-        to[i] = over(sample, to[i]);
-    }
-}
-
-void shifted_over_row_scalar(uint32_t* to, int32_t count, int32_t px, int32_t py, const uint32_t* framed, int32_t stride)
-{
-    bilinear_over_row_scalar(to, count, px, py, static_cast<int32_t>(fixed_one), 0, framed, stride);
-}
-
-bool kernel_available(kernel_kind kind)
-{
-    switch (kind) {
-    case kernel_kind::scalar:
-        return true;
-#if defined(__i386__) || defined(__x86_64__)
-    case kernel_kind::sse2:
-        return __builtin_cpu_supports("sse2");
-    case kernel_kind::avx2:
-        return __builtin_cpu_supports("avx2");
-#endif
-    default:
-        return false;
-    }
-}
-
-kernel_kind active_kernel()
-{
-    return chosen_kind;
-}
-
-void use_kernel(kernel_kind kind)
-{
-    if (!kernel_available(kind)) {
-        throw std::runtime_error("this processor cannot run the chosen composition kernel");
-    }
-    chosen_kind = kind;
-    chosen_kernel = kernel_for(kind);
-    chosen_shifted_kernel = shifted_kernel_for(kind);
-}
-
 }  // namespace detail
-
-const detail::prepared_image* prepared_bitmaps::find(const bitmap_set& set, int32_t id)
-{
-    const bitmap* source = set.find(id);
-    if (source == nullptr) {
-        return nullptr;
-    }
-    auto found = entries_.find(id);
-    if (found != entries_.end() && found->second.source == source && found->second.source_pixels == source->pixels.data()) {
-        return found->second.image.get();
-    }
-    auto image = std::make_unique<detail::prepared_image>(detail::prepare(*source));
-    const detail::prepared_image* ready = image.get();
-    entries_[id] = {source, source->pixels.data(), std::move(image)};
-    return ready;
-}
-
 }  // namespace render

@@ -76,6 +76,10 @@ struct target {
     uint32_t* row(int32_t y) const { return pixels + static_cast<size_t>(y) * width; }
 };
 
+// The filtered walks step through an image in 16.16 fixed point: this is one
+// pixel.
+inline constexpr int64_t fixed_one = 65536;
+
 // Maps image coordinates (u, v) to picture coordinates: x = a u + b v + e,
 // y = c u + d v + f. Coordinates are continuous: pixel i covers [i, i + 1).
 struct affine {
@@ -139,6 +143,9 @@ void bilinear_over_row_avx2(uint32_t* to, int32_t count, int32_t px, int32_t py,
 // Whether this processor runs a kernel; the fastest one is chosen at start.
 bool kernel_available(kernel_kind kind);
 kernel_kind active_kernel();
+// The chosen kind's kernels, as draw_transformed composes with them.
+bilinear_row_kernel active_bilinear_kernel();
+shifted_row_kernel active_shifted_kernel();
 // For tests and benchmarks: composes with the given kernel from here on.
 void use_kernel(kernel_kind kind);
 
