@@ -1,3 +1,5 @@
+// `gauge-bench inspect`: what a module declares, read from the module itself on
+// the stand-in host, as JSON.
 #include "module_declarations.h"
 
 #include "bench_error.h"
@@ -19,7 +21,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <ostream>
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
@@ -386,132 +387,6 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
     result["version"] = version_json(image);
     host.reset();
     return result;
-}
-
-namespace {
-
-std::string list_text(const json& list)
-{
-    std::string text;
-    for (const json& item : list) {
-        text += (text.empty() ? "" : ", ") + (item.is_string() ? item.get<std::string>() : item.dump());
-    }
-    return text;
-}
-
-std::string size_text(const json& size)
-{
-    return size.is_array() ? std::to_string(size[0].get<int>()) + " x " + std::to_string(size[1].get<int>()) : "?";
-}
-
-std::string source_text(const json& source)
-{
-    std::string text = std::to_string(source["token"].get<int32_t>());
-    if (source["name"].is_string()) {
-        text = source["name"].get<std::string>() + " (" + text + ", " + source["unit"].get<std::string>() + ")";
-    } else if (source.contains("unknown")) {
-        text = "token " + text + " (not in the catalogue)";
-    }
-    return text;
-}
-
-}  // namespace
-
-void print_declarations(std::ostream& out, const json& declarations)
-{
-    out << declarations["gauge"].get<std::string>() << " (" << declarations["module"].get<std::string>() << ")\n";
-    out << "  size " << size_text(declarations["size"]) << " gauge pixels, " << declarations["size_mm"][0] << " mm wide\n";
-    out << "  elements, in draw order:\n";
-    for (const json& element : declarations["elements"]) {
-        out << "    " << element["index"] << " " << element["kind"].get<std::string>();
-        for (const json& bitmap : element["bitmaps"]) {
-            out << " " << bitmap["role"].get<std::string>() << " " << bitmap["id"].get<std::string>() << " ("
-                << size_text(bitmap["size"]) << ")";
-        }
-        out << " at (" << element["position"][0] << ", " << element["position"][1] << ")";
-        if (element["kind"] == "needle" || element["kind"] == "sprite") {
-            out << " pivot (" << element["pivot"][0] << ", " << element["pivot"][1] << ")";
-        }
-        out << ", flags " << element["draw_flags"].get<std::string>() << "\n";
-        for (const json& source : element["sources"]) {
-            if (source["token"] != 0) {
-                out << "      source " << source["source"].get<std::string>() << ": " << source_text(source) << "\n";
-            }
-        }
-        if (element.contains("callbacks")) {
-            out << "      callbacks:";
-            for (const auto& [role, address] : element["callbacks"].items()) {
-                out << " " << role << " " << (address.is_string() ? address.get<std::string>() : "none");
-            }
-            out << "\n";
-        }
-        if (element.contains("calibration")) {
-            out << "      calibration:";
-            for (const json& point : element["calibration"]) {
-                out << (&point == &element["calibration"].front() ? " " : ", ") << point["value"].dump() << " at ("
-                    << point["pixel"][0] << ", " << point["pixel"][1] << ")";
-            }
-            out << "\n";
-        }
-        if (element.contains("range_x")) {
-            out << "      range x " << element["range_x"][0].dump() << " to " << element["range_x"][1].dump() << ", y "
-                << element["range_y"][0].dump() << " to " << element["range_y"][1].dump() << "\n";
-        }
-        if (element.contains("frames")) {
-            out << "      " << element["frames"] << " frames, mode " << element["mode"] << "\n";
-        }
-        if (element.contains("font")) {
-            out << "      box " << size_text(element["box"]) << ", " << element["font"]["face"].get<std::string>()
-                << " " << element["font"]["weight"] << ", colours " << element["colours"]["text"].get<std::string>()
-                << " on " << element["colours"]["background"].get<std::string>() << "\n";
-        }
-        if (element.contains("scale")) {
-            out << "      scale x " << element["scale"]["x"].dump() << ", y " << element["scale"]["y"].dump()
-                << ", rotation " << element["scale"]["rotation"].dump() << "\n";
-        }
-    }
-    const json& mouse = declarations["mouse"];
-    out << "  mouse list: " << list_text(mouse["records"]) << "\n";
-    out << "    tooltip " << (mouse["tooltip"].is_string() ? "\"" + mouse["tooltip"].get<std::string>() + "\"" : "none")
-        << "\n";
-    for (const json& area : mouse["areas"]) {
-        out << "    area " << area["number"] << " ("
-            << list_text(area["box"]) << ")" << (area["whole_gauge"].get<bool>() ? " the whole gauge" : "") << ", "
-            << area["cursor_name"].get<std::string>() << " cursor, " << area["clicks"].get<std::string>()
-            << ", handler " << (area["handler"].is_string() ? area["handler"].get<std::string>() : "none") << "\n";
-    }
-    out << "  variable list:";
-    if (declarations["variable_list"].empty()) {
-        out << " none";
-    }
-    for (const json& variable : declarations["variable_list"]) {
-        out << " " << source_text(variable);
-    }
-    out << "\n  named variables registered:";
-    if (declarations["named_variables"].empty()) {
-        out << " none";
-    }
-    for (const json& named : declarations["named_variables"]) {
-        out << " \"" << named["name"].get<std::string>() << "\" (type " << named["type"] << ")";
-    }
-    out << "\n  bitmaps:";
-    for (const json& bitmap : declarations["bitmaps"]) {
-        out << "\n    " << bitmap["id"].get<std::string>() << " " << size_text(bitmap["size"]) << ", "
-            << bitmap["depth"] << "-bit";
-    }
-    out << "\n  version: ";
-    const json& version = declarations["version"];
-    if (version.is_null()) {
-        out << "none (not a PE module)\n";
-    } else if (version.contains("readable")) {
-        out << "present but not readable\n";
-    } else {
-        out << (version["file_version"].is_string() ? version["file_version"].get<std::string>() : "?");
-        for (const auto& [key, value] : version["strings"].items()) {
-            out << "\n    " << key << ": " << value.get<std::string>();
-        }
-        out << "\n";
-    }
 }
 
 }  // namespace bench
