@@ -1,6 +1,8 @@
-// The worker reports to the validator on a channel of its own: whatever the
-// module under test prints, even lines that read exactly like the worker's
-// reports, is only text, and the verdict is what the module did.
+// Each worker's channels are its own. It reports to the validator apart from
+// its output: whatever the module under test prints, even lines that read
+// exactly like the worker's reports, is only text, and the verdict is what
+// the module did. And no other worker holds a copy of them: a worker that
+// crashes is seen to end at once, even while another one hangs.
 #include "validator_run.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,27 @@ TEST(worker_channel, a_module_printing_forged_reports_gets_the_verdict_of_its_si
     EXPECT_NE(message.find("during: every token at nan"), std::string::npos) << message;
     EXPECT_EQ(run.output.find("made up"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("forged by the module"), std::string::npos) << run.output;
+}
+
+TEST(worker_channel, a_crash_beside_a_hanging_module_is_reported_as_a_crash)
+{
+    const validator_run run = run_validator({"--json", "--jobs", "3", "--timeout", "5", "--only", "hostile.values",
+                                             fixture("broken_hang_on_infinity").string(),
+                                             fixture("broken_crash_on_nan").string(),
+                                             fixture("broken_faulting_callbacks").string()});
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"broken_hang_on_infinity", "did not finish within 5 s"},
+        {"broken_crash_on_nan", "crashed the host"},
+        {"broken_faulting_callbacks", "crashed the host"},
+    };
+    for (const auto& [module, said] : expected) {
+        const nlohmann::json* values = find_check(run.report, module, "hostile.values");
+        ASSERT_NE(values, nullptr) << module << ": " << run.output;
+        EXPECT_EQ((*values)["status"], "fail") << module;
+        std::string message = (*values)["message"];
+        EXPECT_NE(message.find(said), std::string::npos) << module << ": " << message;
+    }
 }
 
 }  // namespace
