@@ -1,6 +1,7 @@
 #include "bitmap_file.h"
 
 #include "art_error.h"
+#include "dib_reader.h"
 
 #include <libimagequant.h>
 
@@ -249,53 +250,21 @@ std::vector<uint8_t> encode_bmp_24(const flat_image& image)
 
 flat_image decode_bmp(const std::vector<uint8_t>& bytes)
 {
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes.at(at) | (bytes.at(at + 1) << 8)); };
-    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    if (bytes.size() < file_header_size + info_header_size || bytes[0] != 'B' || bytes[1] != 'M') {
-        throw art_error("not a BMP file");
-    }
-    const uint32_t offset = u32(10);
-    const uint32_t info_size = u32(14);
-    const int32_t width = static_cast<int32_t>(u32(18));
-    const int32_t raw_height = static_cast<int32_t>(u32(22));
-    const int depth = static_cast<int>(u16(28));
-    if (u32(30) != 0) {
-        throw art_error("compressed BMP files are not read");
-    }
-    const bool bottom_up = raw_height > 0;
-    const int32_t height = bottom_up ? raw_height : -raw_height;
-    uint32_t palette_entries = u32(46);
-    if (depth == 8 && palette_entries == 0) {
-        palette_entries = 256;
-    }
-    std::vector<rgb8> palette;
-    const size_t palette_at = file_header_size + info_size;
-    for (uint32_t i = 0; depth == 8 && i < palette_entries; ++i) {
-        const size_t at = palette_at + 4 * i;
-        palette.push_back({bytes.at(at + 2), bytes.at(at + 1), bytes.at(at)});
-    }
-    const uint32_t stride = row_bytes(width, depth);
-    flat_image image{width, height, std::vector<rgb8>(static_cast<size_t>(width) * height)};
-    for (int32_t y = 0; y < height; ++y) {
-        const size_t row = offset + static_cast<size_t>(bottom_up ? height - 1 - y : y) * stride;
-        for (int32_t x = 0; x < width; ++x) {
-            rgb8 p;
-            if (depth == 8) {
-                p = palette.at(bytes.at(row + x));
-            } else if (depth == 16) {
-                const uint32_t w = u16(row + 2 * static_cast<size_t>(x));
-                auto eight = [](uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); };
-                p = {eight((w >> 10) & 31), eight((w >> 5) & 31), eight(w & 31)};
-            } else if (depth == 24) {
-                const size_t at = row + 3 * static_cast<size_t>(x);
-                p = {bytes.at(at + 2), bytes.at(at + 1), bytes.at(at)};
-            } else {
-                throw art_error("BMP depth " + std::to_string(depth) + " is not read");
-            }
-            image.pixels[static_cast<size_t>(y) * width + x] = p;
+    // The reader the renderer and the validator use, with its limits: a
+    // file given to preview may be anything.
+    try {
+        const dib::dib_layout layout = dib::read_layout(bytes);
+        const std::vector<uint32_t> pixels = dib::read_pixels(bytes, layout);
+        flat_image image{layout.width, layout.height, {}};
+        image.pixels.reserve(pixels.size());
+        for (const uint32_t pixel : pixels) {
+            image.pixels.push_back(
+                {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel)});
         }
+        return image;
+    } catch (const dib::dib_error& error) {
+        throw art_error(std::string("not a bitmap gauge-art reads: ") + error.what());
     }
-    return image;
 }
 
 void write_file_whole(const std::filesystem::path& file, const std::vector<uint8_t>& bytes)

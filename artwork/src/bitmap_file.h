@@ -29,8 +29,9 @@ std::vector<uint8_t> encode_bmp_8(const indexed_image& image);
 std::vector<uint8_t> encode_bmp_16(const flat_image& image);
 std::vector<uint8_t> encode_bmp_24(const flat_image& image);
 
-// Reads back what the encoders write (and any uncompressed 8, 16 or 24-bit
-// BMP), with (0, 0, 0) where the file holds the transparent colour.
+// Reads back what the encoders write (and any BMP or DIB the renderer
+// reads), with (0, 0, 0) where the file holds the transparent colour;
+// throws art_error naming what is wrong with any other bytes.
 flat_image decode_bmp(const std::vector<uint8_t>& bytes);
 
 // Writes beside the target and renames, so that a failure leaves no

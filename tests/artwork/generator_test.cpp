@@ -216,4 +216,65 @@ TEST(generator_errors, a_shape_chosen_outside_what_a_bitmap_can_be_is_named)
     }
 }
 
+uint32_t big_endian_u32(const std::vector<uint8_t>& b, size_t at)
+{
+    return (static_cast<uint32_t>(b.at(at)) << 24) | (b.at(at + 1) << 16) | (b.at(at + 2) << 8) | b.at(at + 3);
+}
+
+TEST(preview, a_built_bitmap_is_shown_enlarged)
+{
+    test_support::scratch_directory scratch;
+    const artwork_module& vsi = module_entry("ZEL2_VSI");
+    const auto shape = bitmap_table(vsi).at(0x1300);
+    const fs::path out = scratch.path() / "face.png";
+    const run_result run = run_art("preview --input \"" + built_file(vsi, 0x1300).string() + "\" --output \"" +
+                                       out.string() + "\" --scale 3",
+                                   scratch.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> png = read_bytes(out);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(big_endian_u32(png, 16), static_cast<uint32_t>(3 * shape.width));
+    EXPECT_EQ(big_endian_u32(png, 20), static_cast<uint32_t>(3 * shape.height));
+}
+
+TEST(preview, a_damaged_or_hostile_bitmap_is_refused_with_what_is_wrong)
+{
+    test_support::scratch_directory scratch;
+    const std::vector<uint8_t> good = read_bytes(built_file(module_entry("ZEL2_VSI"), 0x1300));
+    ASSERT_GE(good.size(), 54u);
+    auto with_u32 = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        for (size_t i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+        return bytes;
+    };
+    std::vector<uint8_t> truncated = good;
+    truncated.resize(good.size() / 2);
+    struct refused {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    const refused cases[] = {
+        // Claims far more pixels than the file holds: refused before anything is allocated.
+        {"a size past the largest side", with_u32(22, 100000), "size 248 x 100000 (expected 1 to 16384"},
+        {"a negative width", with_u32(18, 0xFFFFFFF0u), "size -16 x 248"},
+        {"rows cut short", truncated, "bytes from byte"},
+        {"a colour past its palette", with_u32(46, 1), "of a palette of 1"},
+        {"text", {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'}, "not a bitmap gauge-art reads"},
+    };
+    for (const refused& c : cases) {
+        const fs::path input = scratch.path() / "input.bmp";
+        const fs::path out = scratch.path() / "out.png";
+        std::ofstream(input, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        const run_result run =
+            run_art("preview --input \"" + input.string() + "\" --output \"" + out.string() + "\"", scratch.path());
+        EXPECT_NE(run.status, 0) << c.name;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
 }  // namespace
