@@ -14,13 +14,17 @@
 #include "program_paths.h"
 #include "target_layout.h"
 #include "text_file.h"
+#include "waiting_room.h"
 
+// Room for the connections clients open at once: with the library's five,
+// a burst of them overflows the queue of connections not yet accepted, and
+// the system drops the rest, which try again a second later, then two more.
+#define CPPHTTPLIB_LISTEN_BACKLOG 128
 #include <httplib.h>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -132,6 +136,12 @@ void answer_error(httplib::Response& response, int status, const std::string& me
     response.set_content(json{{"error", message}}.dump(), "application/json");
 }
 
+// A worker serves one connection for as long as it stays open, also while
+// it sits idle between requests and while its request waits for a frame:
+// enough of them that the connections of a few pages and scripts never take
+// them all (the library's default is one a core, at least eight).
+constexpr size_t connection_workers = 64;
+
 class live_server {
 public:
     live_server(live_panel& panel) : panel_(panel) {}
@@ -139,6 +149,10 @@ public:
     void run(int port)
     {
         server_.set_socket_options(exclusive_port);
+        server_.new_task_queue = [] { return new httplib::ThreadPool(connection_workers); };
+        // Headers and body go out as they are written: held back for the
+        // peer's acknowledgement, each answer would wait for its delayed one.
+        server_.set_tcp_nodelay(true);
         server_.set_payload_max_length(largest_request_body);
         server_.set_keep_alive_max_count(1000);
         routes();
@@ -157,8 +171,11 @@ public:
         std::thread ticker([this] { tick_while_playing(); });
         std::thread watcher([this] { stop_when_asked(); });
         server_.listen_after_bind();
-        quitting_ = true;
-        woken_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            quitting_ = true;
+            waiting_.close();
+        }
         ticker.join();
         watcher.join();
     }
@@ -182,7 +199,7 @@ private:
             guarded(response, [&] {
                 uint64_t after = after_of(request);
                 std::unique_lock lock(mutex_);
-                woken_.wait_for(lock, std::chrono::seconds(10), [&] { return panel_.serial() > after || quitting_; });
+                waiting_.wait(lock, std::chrono::seconds(10), [&] { return panel_.serial() > after; });
                 response.set_content(frame_bundle(panel_, after), "application/octet-stream");
             });
         });
@@ -195,7 +212,7 @@ private:
                 std::lock_guard lock(mutex_);
                 protocol_answer answer = handle_request(panel_, request.method, request.path, request.body, query_of(request));
                 response.set_content(answer.body, answer.content_type.c_str());
-                woken_.notify_all();
+                waiting_.changed();
             });
         };
         server_.Get(R"(/api/.*)", api);
@@ -227,7 +244,7 @@ private:
         while (!quitting_) {
             std::unique_lock lock(mutex_);
             if (!panel_.playing()) {
-                woken_.wait_for(lock, std::chrono::milliseconds(50));
+                waiting_.wait(lock, std::chrono::milliseconds(50), [&] { return panel_.playing(); });
                 next = std::chrono::steady_clock::now();
                 continue;
             }
@@ -237,7 +254,7 @@ private:
                 std::fprintf(stderr, "gauge-bench serve: stopped playing: %s\n", error.what());
                 panel_.pause();
             }
-            woken_.notify_all();
+            waiting_.changed();
             auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(1.0 / panel_.rate()));
             next += period;
@@ -259,8 +276,8 @@ private:
                 {
                     std::lock_guard lock(mutex_);
                     quitting_ = true;
+                    waiting_.close();
                 }
-                woken_.notify_all();
                 server_.stop();
                 return;
             }
@@ -271,7 +288,7 @@ private:
     live_panel& panel_;
     httplib::Server server_;
     std::mutex mutex_;
-    std::condition_variable woken_;
+    waiting_room waiting_;  // the frame requests, and the ticker while paused
     std::atomic<bool> quitting_{false};
 };
 

@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -343,7 +344,46 @@ class protocol(unittest.TestCase):
         self.assertNotIn("ZEL2_Collective", names, "a gauge whose pixels did not change is not sent")
 
 
+class waiting(unittest.TestCase):
+    """Requests waiting for a frame, many at once: under Wine as well as natively."""
+
+    def test_a_change_reaches_every_request_waiting_for_it(self):
+        # More requests waiting at once, each on a connection of its own,
+        # than the workbench had workers for: those it could not take in
+        # waited behind the others, and so did the change, until the
+        # waiting ones gave up and answered the frame they already had.
+        bench_ = workbench()
+        try:
+            seen = bench_.post("pause")["live"]["serial"]
+            answers = [None] * 40
+            sent = threading.Barrier(len(answers) + 1)
+
+            def wait_for_frame(i):
+                connection = http.client.HTTPConnection("127.0.0.1", bench_.port, timeout=120)
+                connection.request("GET", "/api/frame?after=%d" % seen)
+                sent.wait()
+                bundle = connection.getresponse().read()
+                connection.close()
+                length = int.from_bytes(bundle[:4], "little")
+                answers[i] = json.loads(bundle[4:4 + length])["live"]["serial"]
+
+            threads = [threading.Thread(target=wait_for_frame, args=(i,)) for i in range(len(answers))]
+            for thread in threads:
+                thread.start()
+            sent.wait()
+            changed = bench_.post("set", {"variables": {"65": 1500}})["live"]["serial"]
+            for thread in threads:
+                thread.join()
+            self.assertGreater(changed, seen)
+            self.assertEqual([a for a in answers if a is None or a <= seen], [],
+                             "every waiting request answers with the state the change made")
+        finally:
+            code, out, err = bench_.quit()
+        self.assertEqual(code, 0, err)
+
+
 if __name__ == "__main__":
     suite = unittest.TestLoader().loadTestsFromTestCase(smoke if SMOKE else protocol)
+    suite.addTests(unittest.TestLoader().loadTestsFromTestCase(waiting))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
