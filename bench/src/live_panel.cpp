@@ -2,7 +2,6 @@
 
 #include "bench_error.h"
 #include "host_catalogue.h"
-#include "live_pictures.h"
 #include "panel_host.h"
 #include "scenario_player.h"
 #include "session_json.h"
@@ -68,8 +67,9 @@ json call_json(const live_call& call)
 
 }  // namespace
 
-live_panel::live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound)
-    : layout_(std::move(layout)), gauges_folder_(std::move(gauges_folder)), sound_(sound)
+live_panel::live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound,
+                       picture_drawing drawing)
+    : layout_(std::move(layout)), gauges_folder_(std::move(gauges_folder)), sound_(sound), pictures_(drawing)
 {
     start_session();
 }
@@ -116,7 +116,7 @@ void live_panel::start_session()
     next_write_ = 0;
     next_click_ = 0;
     scenario_only_ = true;
-    pictures_.assign(session_->gauges().size(), {});
+    pictures_.reset(session_->gauges().size());
     changed();
 }
 
@@ -145,26 +145,7 @@ void live_panel::note_call(const session_gauge& gauge, int32_t service_id)
 
 void live_panel::changed()
 {
-    for (size_t g = 0; g < pictures_.size(); ++g) {
-        const session_gauge& gauge = session_->gauges()[g];
-        render::picture picture;
-        if (gauge.instance->elements().empty()) {
-            // Not drawn yet: nothing to show.
-            picture.width = gauge.native_width;
-            picture.height = gauge.native_height;
-            picture.pixels.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height), 0);
-        } else {
-            picture = session_->draw_picture(gauge);
-        }
-        live_picture& kept = pictures_[g];
-        bool same = kept.version != 0 && picture.width == kept.picture.width && picture.height == kept.picture.height &&
-                    picture.pixels == kept.picture.pixels;
-        if (!same) {
-            kept.picture = std::move(picture);
-            kept.version = serial_ + 1;
-            kept.png.clear();
-        }
-    }
+    pictures_.update(*session_, serial_ + 1);
     ++serial_;
 }
 
@@ -436,15 +417,6 @@ void live_panel::tick()
     changed();
 }
 
-const std::string& live_panel::picture_png(size_t gauge)
-{
-    live_picture& kept = pictures_.at(gauge);
-    if (kept.png.empty()) {
-        kept.png = encode_live_picture(kept.picture);
-    }
-    return kept.png;
-}
-
 json live_panel::inputs_json() const
 {
     json inputs = json::array();
@@ -483,7 +455,7 @@ json live_panel::state() const
         places.push_back({{"name", gauge.name},
                           {"window", gauge.window},
                           {"place", {gauge.x, gauge.y, gauge.width, gauge.height}},
-                          {"picture", pictures_[g].version}});
+                          {"picture", pictures_.version(g)}});
     }
     json calls = json::array();
     for (const live_call& call : calls_) {

@@ -8,7 +8,7 @@
 // Not for two threads at once: whoever serves it holds one lock around
 // every call.
 
-#include "gauge_renderer.h"
+#include "live_pictures.h"
 #include "panel_layout.h"
 #include "panel_session.h"
 #include "scenario.h"
@@ -64,7 +64,8 @@ struct live_call {
 
 class live_panel {
 public:
-    live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound);
+    live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound,
+               picture_drawing drawing = picture_drawing::when_shown_changes);
     ~live_panel();
 
     // The operations. Each returns nothing: the caller asks for state().
@@ -100,15 +101,10 @@ public:
     size_t gauge_index(const std::string& name, const std::string& where) const;
     // The gauge's picture as drawn at its last draw, as a PNG, and the serial
     // at which it last changed.
-    const std::string& picture_png(size_t gauge);
-    uint64_t picture_version(size_t gauge) const { return pictures_.at(gauge).version; }
+    const std::string& picture_png(size_t gauge) { return pictures_.png(gauge); }
+    uint64_t picture_version(size_t gauge) const { return pictures_.version(gauge); }
 
 private:
-    struct live_picture {
-        render::picture picture;
-        uint64_t version = 0;
-        std::string png;  // empty until asked for
-    };
     struct recorded_write {
         int frame = 0;
         std::string name;
@@ -134,7 +130,7 @@ private:
     std::filesystem::path gauges_folder_;
     sound_library_switch& sound_;
     std::map<int32_t, double> variables_;
-    std::vector<live_picture> pictures_;
+    live_pictures pictures_;
     uint64_t serial_ = 0;
     bool playing_ = false;
     double rate_ = 18;
