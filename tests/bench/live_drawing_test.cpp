@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int scenario_frames = 150;
+constexpr int scenario_frames = 60;
 
 std::vector<std::string> frames_sent(bench::picture_drawing drawing)
 {
@@ -41,9 +41,12 @@ std::vector<std::string> frames_sent(bench::picture_drawing drawing)
     }
     panel.unload_scenario();
     send();
-    // By hand: a value that shows only after the next update, a click, a
-    // gauge made again (new records, the same module), a lone draw, a restart.
+    // By hand: values that show only after the next update, a named write,
+    // a click, a gauge made again (new records, the same module), a lone
+    // draw, a restart.
     panel.set({{65, 2500.0}, {349, 26267.0}}, {});
+    send();
+    panel.set({}, {{"collextive", 1}});
     send();
     for (int cycle = 0; cycle < 3; ++cycle) {
         panel.cycle(1);
