@@ -2,10 +2,13 @@
 
 #include "callback_site.h"
 #include "host_error.h"
+#include "host_scopes.h"
 #include "panel_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 
 namespace standin {
@@ -14,11 +17,11 @@ namespace {
 constexpr size_t longest_chain = 256;
 constexpr char guard_byte = '\x5a';
 
-class active_module_scope {
-public:
-    explicit active_module_scope(const void* module) { panel_host::get().set_active_module(module); }
-    ~active_module_scope() { panel_host::get().set_active_module(nullptr); }
-};
+// An activity only when the options ask for named activities.
+std::unique_ptr<activity_scope> named_activity(const gauge_options& options, auto&& name)
+{
+    return options.name_activities ? std::make_unique<activity_scope>(name()) : nullptr;
+}
 
 void refresh(MODULE_VAR& variable)
 {
@@ -56,6 +59,24 @@ const char* element_kind_name(int32_t kind)
     default:
         return nullptr;
     }
+}
+
+const char* element_kind_text(int32_t kind)
+{
+    const char* name = element_kind_name(kind);
+    return name != nullptr ? name : "unknown kind";
+}
+
+std::string describe_element(const ELEMENT_HEADER* element, size_t index)
+{
+    char text[96];
+    if (element->kind == ELEMENT_TYPE_STRING || element->bitmap_id == -1) {
+        std::snprintf(text, sizeof text, "element %zu (%s)", index, element_kind_text(element->kind));
+    } else {
+        std::snprintf(text, sizeof text, "element %zu (%s 0x%x)", index, element_kind_text(element->kind),
+                      static_cast<unsigned>(element->bitmap_id));
+    }
+    return text;
 }
 
 std::vector<ELEMENT_HEADER*> element_chain(const GAUGEHDR& header)
@@ -112,7 +133,10 @@ std::vector<const MOUSERECT*> mouse_records(const GAUGEHDR& header)
     return records;
 }
 
-gauge_instance::gauge_instance(gauge_module& module) : module_(module), chain_(element_chain(module.header())) {}
+gauge_instance::gauge_instance(gauge_module& module, gauge_options options)
+    : module_(module), options_(options), chain_(element_chain(module.header()))
+{
+}
 
 void gauge_instance::service(int32_t service_id)
 {
@@ -124,12 +148,23 @@ void gauge_instance::service(int32_t service_id)
 
 void gauge_instance::draw()
 {
-    service(PANEL_SERVICE_PRE_DRAW);
+    {
+        auto activity = named_activity(options_, [] { return "draw"; });
+        service(PANEL_SERVICE_PRE_DRAW);
+    }
+    draw_elements();
+}
+
+void gauge_instance::draw_elements()
+{
     active_module_scope scope(&module_);
     elements_.clear();
     for (ELEMENT_HEADER* element : chain_) {
-        callback_site_scope site({.element = static_cast<int32_t>(elements_.size())});
-        elements_.push_back(run_element_callbacks(element, text_buffers_[element], text_buffer_size, text_guard_size));
+        const size_t index = elements_.size();
+        auto activity = named_activity(options_, [&] { return "callback of " + describe_element(element, index); });
+        callback_site_scope site({.element = static_cast<int32_t>(index)});
+        elements_.push_back(run_element_callbacks(element, text_buffers_[element], options_.text_buffer_size,
+                                                  options_.text_guard_size));
     }
 }
 
@@ -222,6 +257,34 @@ mouse_hit gauge_instance::hit_test(int32_t x, int32_t y) const
     return hit;
 }
 
+std::vector<const MOUSERECT*> gauge_instance::child_areas() const
+{
+    std::vector<const MOUSERECT*> areas;
+    for (const MOUSERECT* record : mouse_records(header())) {
+        if (record->record_kind == MOUSE_RECORD_CHILD) {
+            areas.push_back(record);
+        }
+    }
+    return areas;
+}
+
+int32_t gauge_instance::press(const MOUSERECT& area, int area_index, PIXPOINT position,
+                              std::vector<key_event_record>& sent)
+{
+    size_t events_before = panel_host::get().key_events().size();
+    int32_t result = 0;
+    {
+        active_module_scope scope(&module_);
+        auto activity =
+            named_activity(options_, [&] { return "handler of mouse area " + std::to_string(area_index + 1); });
+        callback_site_scope site({.callback = "mouse handler", .area = area_index + 1});
+        result = area.action.handler(&position, MOUSE_LEFT_SINGLE);
+    }
+    const auto& log = panel_host::get().key_events();
+    sent.assign(log.begin() + static_cast<std::ptrdiff_t>(events_before), log.end());
+    return result;
+}
+
 click_result gauge_instance::click(int32_t x, int32_t y)
 {
     click_result result;
@@ -229,15 +292,23 @@ click_result gauge_instance::click(int32_t x, int32_t y)
     if (result.hit.area == nullptr || result.hit.area->action.handler == nullptr) {
         return result;
     }
-    size_t events_before = panel_host::get().key_events().size();
-    PIXPOINT position{x, y};
-    {
-        active_module_scope scope(&module_);
-        callback_site_scope site({.callback = "mouse handler", .area = result.hit.area_index + 1});
-        result.handler_result = result.hit.area->action.handler(&position, MOUSE_LEFT_SINGLE);
+    result.handler_result = press(*result.hit.area, result.hit.area_index, {x, y}, result.key_events);
+    return result;
+}
+
+click_result gauge_instance::click_area(size_t child_index)
+{
+    const MOUSERECT* area = child_areas().at(child_index);
+    const PIXBOX& box = area->box;
+    click_result result;
+    result.hit = hit_test(box.x + box.width / 2, box.y + box.height / 2);
+    result.hit.area = area;
+    result.hit.area_index = static_cast<int>(child_index);
+    result.hit.cursor = area->cursor;
+    if (area->action.handler != nullptr) {
+        result.handler_result =
+            press(*area, static_cast<int>(child_index), {box.x + box.width / 2, box.y + box.height / 2}, result.key_events);
     }
-    const auto& log = panel_host::get().key_events();
-    result.key_events.assign(log.begin() + static_cast<std::ptrdiff_t>(events_before), log.end());
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "panel_host.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -15,24 +17,43 @@ HOST_EXPORT_DATA gauge_sound_ledger_record gauge_sound_ledger = {};
 namespace standin {
 namespace {
 
+// The entries of the table: a module may pass anything, null included.
 int32_t GAUGE_CALL trigger_key_event(uint32_t key_event, uint32_t value)
 {
-    return panel_host::get().on_trigger_key_event(key_event, value);
+    panel_host& host = panel_host::get();
+    host_call call{host_call_kind::key_event, host.activity()};
+    call.key_event = key_event;
+    host.log_call(std::move(call));
+    return host.on_trigger_key_event(key_event, value);
 }
 
 int32_t GAUGE_CALL register_var_by_name(void* word, int32_t var_type, const char* name)
 {
-    return panel_host::get().on_register(word, var_type, name);
+    panel_host& host = panel_host::get();
+    host_call call{host_call_kind::registration, host.activity()};
+    call.name = name != nullptr ? name : "(null)";
+    host.log_call(std::move(call));
+    return host.on_register(word, var_type, name);
 }
 
 void GAUGE_CALL lookup_var(MODULE_VAR* variable)
 {
-    panel_host::get().on_lookup(variable);
+    panel_host& host = panel_host::get();
+    host_call call{host_call_kind::lookup, host.activity()};
+    call.token = variable != nullptr ? variable->token : 0;
+    host.log_call(std::move(call));
+    if (variable != nullptr) {
+        host.on_lookup(variable);
+    }
 }
 
 int32_t GAUGE_CALL unregister_var_by_name(const char* name)
 {
-    return panel_host::get().on_unregister(name);
+    panel_host& host = panel_host::get();
+    host_call call{host_call_kind::unregistration, host.activity()};
+    call.name = name != nullptr ? name : "(null)";
+    host.log_call(std::move(call));
+    return host.on_unregister(name);
 }
 
 }  // namespace
@@ -49,6 +70,7 @@ panel_host::panel_host()
     table_.register_var_by_name = register_var_by_name;
     table_.lookup_var = lookup_var;
     table_.unregister_var_by_name = unregister_var_by_name;
+    pristine_table_ = table_;
 }
 
 void panel_host::reset()
@@ -59,7 +81,35 @@ void panel_host::reset()
     calls_ = {};
     looked_up_tokens_.clear();
     active_module_ = nullptr;
+    call_log_.clear();
     gauge_sound_ledger = {};
+}
+
+void panel_host::log_call(host_call call)
+{
+    call.serial = activity_serial_;
+    if (call_log_.size() < call_log_limit_) {
+        call_log_.push_back(std::move(call));
+    }
+}
+
+std::vector<host_call> panel_host::calls_since(size_t mark) const
+{
+    return {call_log_.begin() + static_cast<std::ptrdiff_t>(std::min(mark, call_log_.size())), call_log_.end()};
+}
+
+std::string panel_host::table_damage() const
+{
+    const auto* now = reinterpret_cast<const unsigned char*>(&table_);
+    const auto* then = reinterpret_cast<const unsigned char*>(&pristine_table_);
+    for (size_t i = 0; i < sizeof table_; ++i) {
+        if (now[i] != then[i]) {
+            char text[96];
+            std::snprintf(text, sizeof text, "the host's panel table was written at offset 0x%zx", i);
+            return text;
+        }
+    }
+    return "";
 }
 
 void panel_host::set_variable(int32_t token, double value)

@@ -3,7 +3,7 @@
 #include "record_check_support.h"
 #include "record_checks.h"
 #include "record_walk.h"
-#include "validation_host.h"
+#include "loaded_module.h"
 
 #include <map>
 

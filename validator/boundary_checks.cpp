@@ -3,7 +3,7 @@
 // its chain names in language 1033, nothing unused, and its version.
 #include "checks.h"
 #include "record_walk.h"
-#include "validation_host.h"
+#include "loaded_module.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,8 @@
 // values rise strictly and whose pixels give a direction.
 #include "record_check_support.h"
 #include "record_checks.h"
-#include "validation_host.h"
+#include "loaded_module.h"
+#include "number_text.h"
 
 #include <cmath>
 #include <map>

@@ -2,7 +2,7 @@
 // to its gauge; and the fields every element carries whatever its kind.
 #include "record_check_support.h"
 #include "record_checks.h"
-#include "validation_host.h"
+#include "loaded_module.h"
 
 namespace validator::records {
 

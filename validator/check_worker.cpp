@@ -3,7 +3,8 @@
 #include "checks.h"
 #include "child_process.h"
 #include "report.h"
-#include "validation_host.h"
+#include "scratch_folder.h"
+#include "sound_library_placement.h"
 #include "worker_report.h"
 
 #include <cstdio>
@@ -32,7 +33,7 @@ void end_quietly_on_crash()
     SetUnhandledExceptionFilter(end_on_crash);
     // A module's LoadLibraryA("GaugeSound") would look beside the program
     // first, where the bench keeps a copy: only the system directory and the
-    // check's working directory (added by scratch_directory) are searched.
+    // check's working directory (added by its scratch folder) are searched.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS);
 }
 #else
@@ -57,13 +58,13 @@ void run_checks(const validate_options& given, report_channel& parent)
         tell("begin", name);
         check_result result;
         {
-            scratch_directory scratch;
+            standin::scratch_folder scratch("gauge-validate-");
             result = run_check(*check, context);
         }
         tell("result", result_to_json(result).dump());
         // A check that leaves a library behind would falsify the next one:
         // the parent starts a fresh worker for the rest.
-        if (sound_library_place::mapped() || module_file_mapped(context.module_file())) {
+        if (standin::sound_library_placement::mapped() || standin::module_file_mapped(context.module_file())) {
             tell("restart", name);
             return;
         }
@@ -87,7 +88,7 @@ int run_check_worker(const validate_options& given)
         return 2;
     }
     if (!given.scratch_root.empty()) {
-        set_scratch_root(given.scratch_root);
+        standin::set_scratch_root(given.scratch_root);
     }
     run_checks(given, *parent);
     return 0;

@@ -2,7 +2,7 @@
 
 #include "host_error.h"
 #include "module_file_check.h"
-#include "validation_host.h"
+#include "loaded_module.h"
 
 #include <chrono>
 #include <fstream>

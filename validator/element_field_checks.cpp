@@ -2,7 +2,8 @@
 // counts and words, and none of the fields the host fills in itself.
 #include "record_check_support.h"
 #include "record_checks.h"
-#include "validation_host.h"
+#include "loaded_module.h"
+#include "number_text.h"
 
 #include <cmath>
 #include <cstring>
@@ -134,7 +135,7 @@ void report_unknown_kind(const ELEMENT_HEADER* element, size_t index, findings& 
 void check_element_fields(const ELEMENT_HEADER* element, size_t index, findings& found)
 {
     std::string who = describe_element(element, index);
-    if (std::string(kind_name(element->kind)) == "unknown kind") {
+    if (std::string(standin::element_kind_text(element->kind)) == "unknown kind") {
         report_unknown_kind(element, index, found);
         return;
     }
@@ -178,7 +179,7 @@ check_result check_element_kinds(check_context& context)
         std::string kinds;
         for (size_t index = 0; index < walk.elements.size(); ++index) {
             check_element_fields(walk.elements[index], index, found);
-            kinds += (kinds.empty() ? "" : ", ") + std::string(kind_name(walk.elements[index]->kind));
+            kinds += (kinds.empty() ? "" : ", ") + std::string(standin::element_kind_text(walk.elements[index]->kind));
         }
         found.summary(kinds);
     });

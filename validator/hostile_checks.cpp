@@ -3,9 +3,11 @@
 // values, services, clicks and sound-library changes, and every callback,
 // formatter and handler called in every state of the gauge's life.
 #include "checks.h"
+#include "draw_comparison.h"
 #include "host_catalogue.h"
+#include "host_state_checks.h"
 #include "host_variable_ranges.h"
-#include "scenario.h"
+#include "number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +37,7 @@ void click_every_area(loaded_module& loaded, findings& found, const std::string&
     }
 }
 
-void check_formatter_results(const std::vector<element_observation>& drawn, const std::vector<ELEMENT_HEADER*>& chain,
+void check_formatter_results(const std::vector<standin::element_state>& drawn, const std::vector<ELEMENT_HEADER*>& chain,
                              findings& found, const std::string& when)
 {
     for (size_t i = 0; i < drawn.size() && i < chain.size(); ++i) {
@@ -65,7 +67,7 @@ check_result check_values(check_context& context)
         discovered = discover_tokens(probe);
     }
     std::vector<int32_t> tokens = discovered.all();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     sound.place_if_available();
     for (uint32_t buffer : {host_buffer, small_buffer}) {
         fresh_host();
@@ -168,7 +170,7 @@ check_result check_random_walk(check_context& context)
         tokens = discover_tokens(probe).all();
     }
     fresh_host();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     value_walker walker(context.seed(), tokens);
     auto loaded = load_traced(context.module_file());
     std::unique_ptr<standin::gauge_instance> gauge;
@@ -205,7 +207,7 @@ check_result check_random_walk(check_context& context)
         }
         if (roll < 0.02 && sound.available()) {
             if (sound_placed) {
-                sound.remove();
+                sound.take_away();
             } else {
                 sound.place();
             }
@@ -244,7 +246,7 @@ check_result check_every_state(check_context& context)
         tokens = discover_tokens(probe).all();
     }
     fresh_host();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     auto call_everything = [&](const std::string& state) {
@@ -270,7 +272,7 @@ check_result check_every_state(check_context& context)
     call_everything("after the first draw");
     loaded->service(*gauge, PANEL_SERVICE_PRE_KILL, "kill");
     call_everything("killed");
-    sound.remove();
+    sound.take_away();
     call_everything("killed, sound library gone");
     auto again = loaded->create_gauge();
     loaded->service(*again, PANEL_SERVICE_PRE_INSTALL, "install");

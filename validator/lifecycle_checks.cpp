@@ -3,9 +3,10 @@
 // one module, two copies of a module side by side, the sound library in
 // each of its situations, and a load with no gauge at all.
 #include "checks.h"
+#include "draw_comparison.h"
+#include "host_state_checks.h"
 #include "host_variable_ranges.h"
 #include "loader_trace.h"
-#include "scenario.h"
 
 #include <climits>
 #include <cmath>
@@ -71,11 +72,11 @@ check_result check_normal_order(check_context& context)
     findings found;
     std::vector<int32_t> tokens = tokens_of(context.module_file());
     fresh_host();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     auto gauge = loaded->create_gauge();
-    size_t mark = host_call_log::get().mark();
+    size_t mark = standin::panel_host::get().call_log_mark();
     value_report values;
     context.step("install and initialise");
     loaded->service(*gauge, PANEL_SERVICE_PRE_INSTALL, "install");
@@ -94,7 +95,7 @@ check_result check_normal_order(check_context& context)
     }
     context.step("kill");
     loaded->service(*gauge, PANEL_SERVICE_PRE_KILL, "kill");
-    check_lookups(host_call_log::get().since(mark), found);
+    check_lookups(standin::panel_host::get().calls_since(mark), found);
     check_after_kill(*loaded, "the kill", found);
     if (sound.available() && standin::panel_host::sound_ledger().terminate_calls != 1) {
         found.fail("the kill called TerminateSounds " +
@@ -114,15 +115,15 @@ const std::vector<int32_t>& ignored_ids()
 
 // One life with an optional burst of ignored ids after every service; the
 // draws it gives.
-std::vector<std::vector<element_observation>> life_with_ignored(check_context& context, bool ignored,
+std::vector<std::vector<standin::element_state>> life_with_ignored(check_context& context, bool ignored,
                                                                 const std::vector<int32_t>& tokens, findings& found)
 {
     fresh_host();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     auto gauge = loaded->create_gauge();
-    std::vector<std::vector<element_observation>> draws;
+    std::vector<std::vector<standin::element_state>> draws;
     auto burst = [&](const char* after) {
         if (!ignored) {
             return;
@@ -130,12 +131,12 @@ std::vector<std::vector<element_observation>> life_with_ignored(check_context& c
         for (int32_t id : ignored_ids()) {
             std::string activity = "service id " + std::to_string(id);
             context.step(activity + " after " + after);
-            size_t mark = host_call_log::get().mark();
+            size_t mark = standin::panel_host::get().call_log_mark();
             size_t loader_mark = loader_trace::calls().size();
             gauge_sound_ledger_record before = standin::panel_host::sound_ledger();
             size_t events = standin::panel_host::get().key_events().size();
             loaded->service(*gauge, id, activity);
-            for (const host_call& call : host_call_log::get().since(mark)) {
+            for (const host_call& call : standin::panel_host::get().calls_since(mark)) {
                 (void)call;
                 found.fail(activity + " (after " + after + ") called the host; ids other than 2, 4, 6, 10 and 12 do nothing");
                 break;
@@ -196,11 +197,11 @@ check_result check_kill_and_create(check_context& context)
     findings found;
     std::vector<int32_t> tokens = tokens_of(context.module_file());
     fresh_host();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     constexpr int lives = 40;
-    size_t mark = host_call_log::get().mark();
+    size_t mark = standin::panel_host::get().call_log_mark();
     for (int life = 1; life <= lives && !found.failed(); ++life) {
         context.step("life " + std::to_string(life));
         auto gauge = loaded->create_gauge();
@@ -221,7 +222,7 @@ check_result check_kill_and_create(check_context& context)
                        std::to_string(terminated) + " times");
         }
     }
-    check_lookups(host_call_log::get().since(mark), found);
+    check_lookups(standin::panel_host::get().calls_since(mark), found);
     check_loader_trace(found);
     found.summary(std::to_string(lives) + " lives of one loaded module, each killed cleanly");
     return found.result("lifecycle.kill_and_create");
@@ -232,7 +233,7 @@ check_result check_shared_instances(check_context& context)
     findings found;
     std::vector<int32_t> tokens = tokens_of(context.module_file());
     fresh_host();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     sound.place_if_available();
     auto loaded = load_traced(context.module_file());
     constexpr size_t count = 3;
@@ -280,8 +281,8 @@ struct two_module_plan {
 // Draws of the first copy (updated, drawn and clicked) and of the second
 // (only drawn), alone or together.
 void run_copies(check_context& context, const two_module_plan& plan, const std::filesystem::path& first,
-                const std::filesystem::path& second, bool together, std::vector<std::vector<element_observation>>& a,
-                std::vector<std::vector<element_observation>>& b, findings& found)
+                const std::filesystem::path& second, bool together, std::vector<std::vector<standin::element_state>>& a,
+                std::vector<std::vector<standin::element_state>>& b, findings& found)
 {
     fresh_host();
     std::unique_ptr<loaded_module> module_a;
@@ -302,8 +303,8 @@ void run_copies(check_context& context, const two_module_plan& plan, const std::
         module_b->service(*gauge_b, PANEL_SERVICE_PRE_INSTALL, "install");
         module_b->service(*gauge_b, PANEL_SERVICE_PRE_INITIALIZE, "initialise");
     }
-    std::vector<std::vector<element_observation>> seen_a;
-    std::vector<std::vector<element_observation>> seen_b;
+    std::vector<std::vector<standin::element_state>> seen_a;
+    std::vector<std::vector<standin::element_state>> seen_b;
     for (size_t step = 0; step < plan.values.size(); ++step) {
         context.step(std::string(together ? "both copies" : "one copy alone") + ", step " + std::to_string(step + 1));
         for (size_t t = 0; t < plan.tokens.size(); ++t) {
@@ -327,7 +328,7 @@ void run_copies(check_context& context, const two_module_plan& plan, const std::
         module_b->service(*gauge_b, PANEL_SERVICE_PRE_KILL, "kill");
     }
     if (together) {
-        std::string damage = host_call_log::get().table_damage();
+        std::string damage = standin::panel_host::get().table_damage();
         if (!damage.empty()) {
             found.fail(damage + "; a module never writes to the host's table");
         }
@@ -356,7 +357,7 @@ check_result check_two_modules(check_context& context)
         }
         plan.values.push_back(row);
     }
-    std::vector<std::vector<element_observation>> alone_a, alone_b, together_a, together_b;
+    std::vector<std::vector<standin::element_state>> alone_a, alone_b, together_a, together_b;
     run_copies(context, plan, first, second, false, alone_a, alone_b, found);
     run_copies(context, plan, first, second, false, alone_a, alone_b, found);
     run_copies(context, plan, first, second, true, together_a, together_b, found);
@@ -379,7 +380,7 @@ check_result check_two_modules(check_context& context)
 
 struct sound_scenario {
     const char* name;
-    void (*run)(check_context&, loaded_module&, sound_library_place&, findings&);
+    void (*run)(check_context&, loaded_module&, standin::sound_library_placement&, findings&);
 };
 
 void expect_ledger(const char* scenario, int mapped, int unmapped, int terminated, findings& found)
@@ -406,17 +407,17 @@ void life(loaded_module& loaded, int updates)
 
 const sound_scenario sound_scenarios[] = {
     {"absent",
-     [](check_context&, loaded_module& loaded, sound_library_place&, findings& found) {
+     [](check_context&, loaded_module& loaded, standin::sound_library_placement&, findings& found) {
          life(loaded, 3);
          expect_ledger("absent", 0, 0, 0, found);
      }},
     {"present",
-     [](check_context&, loaded_module& loaded, sound_library_place& sound, findings& found) {
+     [](check_context&, loaded_module& loaded, standin::sound_library_placement& sound, findings& found) {
          sound.place();
          auto gauge = loaded.create_gauge();
          loaded.service(*gauge, PANEL_SERVICE_PRE_INSTALL, "install");
          loaded.service(*gauge, PANEL_SERVICE_PRE_INITIALIZE, "initialise");
-         if (!sound_library_place::mapped()) {
+         if (!standin::sound_library_placement::mapped()) {
              found.fail("present: PRE_INITIALIZE did not load the sound library");
          }
          for (int i = 0; i < 3; ++i) {
@@ -427,19 +428,19 @@ const sound_scenario sound_scenarios[] = {
          expect_ledger("present", 1, 1, 1, found);
          // A second life after the library has gone: nothing may be
          // resolved from the handle the first kill released.
-         sound.remove();
+         sound.take_away();
          life(loaded, 2);
          expect_ledger("present, then gone before a second life", 1, 1, 1, found);
      }},
     {"appearing",
-     [](check_context&, loaded_module& loaded, sound_library_place& sound, findings& found) {
+     [](check_context&, loaded_module& loaded, standin::sound_library_placement& sound, findings& found) {
          auto gauge = loaded.create_gauge();
          loaded.service(*gauge, PANEL_SERVICE_PRE_INSTALL, "install");
          loaded.service(*gauge, PANEL_SERVICE_PRE_INITIALIZE, "initialise");
          loaded.service(*gauge, PANEL_SERVICE_PRE_UPDATE, "update");
          sound.place();
          loaded.service(*gauge, PANEL_SERVICE_PRE_UPDATE, "update");
-         if (!sound_library_place::mapped()) {
+         if (!standin::sound_library_placement::mapped()) {
              found.fail("appearing: the library placed while the gauge ran was not picked up at the next update");
          }
          loaded.draw(*gauge);
@@ -447,13 +448,13 @@ const sound_scenario sound_scenarios[] = {
          expect_ledger("appearing", 1, 1, 1, found);
      }},
     {"vanishing",
-     [](check_context&, loaded_module& loaded, sound_library_place& sound, findings& found) {
+     [](check_context&, loaded_module& loaded, standin::sound_library_placement& sound, findings& found) {
          sound.place();
          auto gauge = loaded.create_gauge();
          loaded.service(*gauge, PANEL_SERVICE_PRE_INSTALL, "install");
          loaded.service(*gauge, PANEL_SERVICE_PRE_INITIALIZE, "initialise");
          loaded.service(*gauge, PANEL_SERVICE_PRE_UPDATE, "update");
-         sound.remove();
+         sound.take_away();
          loaded.service(*gauge, PANEL_SERVICE_PRE_UPDATE, "update");
          loaded.draw(*gauge);
          loaded.service(*gauge, PANEL_SERVICE_PRE_KILL, "kill");
@@ -462,7 +463,7 @@ const sound_scenario sound_scenarios[] = {
          expect_ledger("vanishing, then a second life", 1, 1, 1, found);
      }},
     {"kill without initialise",
-     [](check_context&, loaded_module& loaded, sound_library_place& sound, findings& found) {
+     [](check_context&, loaded_module& loaded, standin::sound_library_placement& sound, findings& found) {
          sound.place();
          auto gauge = loaded.create_gauge();
          loaded.service(*gauge, PANEL_SERVICE_PRE_KILL, "kill");
@@ -473,7 +474,7 @@ const sound_scenario sound_scenarios[] = {
 check_result check_sound_library(check_context& context)
 {
     findings found;
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     if (!sound.available()) {
         check_result skipped;
         skipped.status = check_status::skipped;
@@ -483,17 +484,17 @@ check_result check_sound_library(check_context& context)
     for (const sound_scenario& scenario : sound_scenarios) {
         context.step(std::string("sound library ") + scenario.name);
         fresh_host();
-        sound.remove();
+        sound.take_away();
         {
             auto loaded = load_traced(context.module_file());
             scenario.run(context, *loaded, sound, found);
-            if (sound_library_place::mapped()) {
+            if (standin::sound_library_placement::mapped()) {
                 found.fail(std::string(scenario.name) + ": after the kill the sound library is still loaded (" +
                            sound_state() + ")");
             }
             check_loader_trace(found);
         }
-        if (sound_library_place::mapped()) {
+        if (standin::sound_library_placement::mapped()) {
             break;  // what follows would see the leaked library
         }
     }
@@ -508,7 +509,7 @@ check_result check_idle_load(check_context& context)
 {
     findings found;
     fresh_host();
-    sound_library_place sound(context.sound_stand_in());
+    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
     sound.place_if_available();
     {
         context.step("load, module init and deinit, unload");
@@ -527,7 +528,7 @@ check_result check_idle_load(check_context& context)
             }
         }
     }
-    for (const host_call& call : host_call_log::get().calls()) {
+    for (const host_call& call : standin::panel_host::get().call_log()) {
         found.fail("loading and unloading with no gauge created called the host during " + call.activity);
         break;
     }
@@ -539,10 +540,10 @@ check_result check_idle_load(check_context& context)
     if (ledger.attach_count != 0 || ledger.terminate_calls != 0 || !loader_trace::calls().empty()) {
         found.fail("loading and unloading with no gauge created touched the sound library (" + sound_state() + ")");
     }
-    if (sound_library_place::mapped()) {
+    if (standin::sound_library_placement::mapped()) {
         found.fail("the sound library is still loaded after the module was unloaded");
     }
-    if (module_file_mapped(context.module_file())) {
+    if (standin::module_file_mapped(context.module_file())) {
         found.fail("the module stays mapped after the host released it");
     }
     found.summary("load, init and deinit routines, unload: no host call, no sound activity");

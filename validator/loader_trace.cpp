@@ -1,6 +1,6 @@
 #include "loader_trace.h"
 
-#include "validation_host.h"
+#include "panel_host.h"
 
 #include <algorithm>
 #include <set>
@@ -27,7 +27,7 @@ std::set<uintptr_t>& dead_handles()
 
 [[maybe_unused]] void record(loader_call call)
 {
-    call.activity = host_call_log::get().activity();
+    call.activity = standin::panel_host::get().activity();
     if (trace().size() < 100000) {
         trace().push_back(std::move(call));
     }

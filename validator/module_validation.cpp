@@ -2,7 +2,7 @@
 
 #include "checks.h"
 #include "child_process.h"
-#include "validation_host.h"
+#include "scratch_folder.h"
 #include "worker_report.h"
 
 #include <algorithm>
@@ -250,7 +250,7 @@ module_report validate_in_process(const validate_options& given, const std::stri
     check_context context(std::filesystem::absolute(file), given.seed, given.sound_library, given.walk_steps,
                           [](const std::string&) {});
     for (const std::string& name : checks) {
-        scratch_directory scratch;
+        standin::scratch_folder scratch("gauge-validate-");
         report.checks.push_back(run_check(*find_check(name), context));
     }
     return report;

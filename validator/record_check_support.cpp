@@ -1,6 +1,6 @@
 #include "record_check_support.h"
 
-#include "validation_host.h"
+#include "loaded_module.h"
 
 #include <cmath>
 #include <cstdio>

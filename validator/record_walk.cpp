@@ -1,6 +1,6 @@
 #include "record_walk.h"
 
-#include "validation_host.h"
+#include "loaded_module.h"
 
 namespace validator {
 

@@ -6,7 +6,7 @@
 #include "module_validation.h"
 #include "report.h"
 #include "validate_options.h"
-#include "validation_host.h"
+#include "sound_library_placement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,12 +30,12 @@ std::filesystem::path find_sound_stand_in(const std::string& given)
         return std::filesystem::absolute(given);
     }
     std::filesystem::path beside = current_executable().parent_path();
-    std::vector<std::filesystem::path> candidates{beside / sound_library_file_name(),
-                                                  beside / "sound" / sound_library_file_name()};
+    std::vector<std::filesystem::path> candidates{beside / standin::sound_library_file_name(),
+                                                  beside / "sound" / standin::sound_library_file_name()};
     std::filesystem::path up = beside;
     for (int level = 0; level < 3 && up.has_relative_path(); ++level) {
         up = up.parent_path();
-        candidates.push_back(up / "sound" / sound_library_file_name());
+        candidates.push_back(up / "sound" / standin::sound_library_file_name());
     }
     for (const std::filesystem::path& candidate : candidates) {
         std::error_code error;

@@ -13,6 +13,7 @@
 #include "panel_session.h"
 #include "scenario.h"
 #include "sound_ledger.h"
+#include "sound_library_placement.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,14 +44,14 @@ public:
 
     void set_present(bool present);
     bool present() const { return present_; }
-    bool available() const { return !stand_in_.empty(); }
-    bool mapped() const;  // is a GaugeSound library mapped in this process?
+    bool available() const { return placement_.available(); }
+    bool mapped() const { return standin::sound_library_placement::mapped(); }
 
 private:
-    std::filesystem::path stand_in_;
     std::filesystem::path folder_;
+    standin::sound_library_placement placement_;
     bool present_ = false;
-    int retired_ = 0;
+    std::vector<std::filesystem::path> retired_;  // copies renamed away while mapped
 };
 
 // What one service id (or a click, id 0) sent to one gauge did.

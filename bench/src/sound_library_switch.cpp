@@ -2,28 +2,17 @@
 
 #include "bench_error.h"
 
-#include <atomic>
 #include <chrono>
 #include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <link.h>
 #include <unistd.h>
 #endif
 
 namespace bench {
 namespace {
-
-std::filesystem::path library_file_name()
-{
-#if defined(_WIN32)
-    return "GaugeSound.dll";
-#else
-    return "GaugeSound.so";
-#endif
-}
 
 // A folder of our own for the library's copy, named so that two workbenches
 // never share one.
@@ -49,7 +38,7 @@ std::filesystem::path make_own_folder()
 }  // namespace
 
 sound_library_switch::sound_library_switch(std::filesystem::path stand_in)
-    : stand_in_(std::move(stand_in)), folder_(make_own_folder())
+    : folder_(make_own_folder()), placement_(std::move(stand_in), folder_)
 {
 #if defined(_WIN32)
     // A bare LoadLibrary("GaugeSound") would find the copy beside the
@@ -70,46 +59,21 @@ sound_library_switch::~sound_library_switch()
     std::filesystem::current_path(folder_.parent_path(), ignored);
 #endif
     // Only what this switch put there: the copy and its retired copies.
-    std::filesystem::remove(folder_ / library_file_name(), ignored);
-    for (int i = 0; i < retired_; ++i) {
-        std::filesystem::remove(folder_ / ("retired-" + std::to_string(i) + ".bin"), ignored);
+    std::filesystem::remove(placement_.file(), ignored);
+    for (const std::filesystem::path& retired : retired_) {
+        std::filesystem::remove(retired, ignored);
     }
     std::filesystem::remove(folder_, ignored);
 }
 
 void sound_library_switch::set_present(bool present)
 {
-    std::filesystem::path file = folder_ / library_file_name();
-    if (present && !std::filesystem::exists(file)) {
-        std::filesystem::path partial = folder_ / "arriving.bin";
-        std::filesystem::copy_file(stand_in_, partial, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::rename(partial, file);
-    } else if (!present && std::filesystem::exists(file)) {
-        // A mapped library cannot be deleted on Windows; under another name
-        // the loader no longer finds it just the same.
-        std::filesystem::rename(file, folder_ / ("retired-" + std::to_string(retired_++) + ".bin"));
+    if (present) {
+        placement_.place();
+    } else if (std::optional<std::filesystem::path> retired = placement_.take_away()) {
+        retired_.push_back(*retired);
     }
     present_ = present;
-}
-
-bool sound_library_switch::mapped() const
-{
-#if defined(_WIN32)
-    return GetModuleHandleA("GaugeSound") != nullptr;
-#else
-    bool found = false;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            static const std::string tail = "GaugeSound.so";
-            std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
-                *static_cast<bool*>(data) = true;
-            }
-            return 0;
-        },
-        &found);
-    return found;
-#endif
 }
 
 }  // namespace bench

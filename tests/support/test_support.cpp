@@ -3,16 +3,7 @@
 #include "module_catalogue.h"
 #include "test_build_paths.h"
 
-#include <atomic>
 #include <string>
-
-#if defined(_WIN32)
-#include <process.h>
-#define current_process_id _getpid
-#else
-#include <unistd.h>
-#define current_process_id getpid
-#endif
 
 namespace fs = std::filesystem;
 
@@ -24,15 +15,6 @@ fs::path absolute_at_start(const char* path)
 {
     static const fs::path start = fs::current_path();
     return fs::absolute(start / path);
-}
-
-fs::path sound_library_name()
-{
-#if defined(_WIN32)
-    return "GaugeSound.dll";
-#else
-    return "GaugeSound.so";
-#endif
 }
 
 }  // namespace
@@ -56,33 +38,11 @@ std::vector<std::string> built_gauges()
     return names;
 }
 
-scratch_directory::scratch_directory() : previous_(fs::current_path())
+// Test programs run side by side: each process keeps to folders named after it.
+scratch_directory::scratch_directory()
+    : folder_("process-", absolute_at_start(test_scratch_dir)),
+      sound_(absolute_at_start(sound_library_file), folder_.path())
 {
-    static std::atomic<int> counter{0};
-    static const fs::path root = absolute_at_start(test_scratch_dir);
-    // Test programs run side by side, so each process keeps to its own folders.
-    path_ = root / ("process-" + std::to_string(current_process_id()) + "-case-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    fs::current_path(path_);
-}
-
-scratch_directory::~scratch_directory()
-{
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::remove_all(path_, ignored);
-}
-
-void scratch_directory::place_sound_library()
-{
-    fs::copy_file(absolute_at_start(sound_library_file), path_ / sound_library_name(),
-                  fs::copy_options::overwrite_existing);
-}
-
-void scratch_directory::remove_sound_library()
-{
-    fs::remove(path_ / sound_library_name());
 }
 
 running_gauge::running_gauge(const fs::path& file) : module(file), gauge(module)

@@ -5,6 +5,8 @@
 #include "host_error.h"
 #include "gauge_module.h"
 #include "panel_host.h"
+#include "scratch_folder.h"
+#include "sound_library_placement.h"
 
 #include <filesystem>
 #include <string>
@@ -16,22 +18,19 @@ std::filesystem::path module_file(const std::string& gauge_name);
 std::filesystem::path fixture_file(const std::string& fixture_name);
 std::vector<std::string> built_gauges();
 
-// A fresh, empty working directory for one test: the sound library is
-// found there or not at all.
+// A fresh, empty working directory for one test, in the tests' scratch
+// folder: the sound library is found there or not at all.
 class scratch_directory {
 public:
     scratch_directory();
-    ~scratch_directory();
-    scratch_directory(const scratch_directory&) = delete;
-    scratch_directory& operator=(const scratch_directory&) = delete;
 
-    void place_sound_library();
-    void remove_sound_library();
-    const std::filesystem::path& path() const { return path_; }
+    void place_sound_library() { sound_.place(); }
+    void remove_sound_library() { sound_.take_away(); }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    standin::scratch_folder folder_;
+    standin::sound_library_placement sound_;
 };
 
 // Resets the host and gives each test a clean working directory.

@@ -6,8 +6,9 @@
 // instrumented module that is unloaded), so module state carries over from
 // input to input as it does in a long-running host. A crash, a sanitizer
 // report or a text past its buffer is a finding.
-#include "scenario.h"
-#include "validation_host.h"
+#include "host_state_checks.h"
+#include "loaded_module.h"
+#include "sound_library_placement.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +22,7 @@ struct fuzz_setup {
     std::filesystem::path module;
     std::unique_ptr<validator::loaded_module> loaded;
     std::vector<int32_t> tokens;
-    std::unique_ptr<validator::sound_library_place> sound;
+    std::unique_ptr<standin::sound_library_placement> sound;
 };
 
 fuzz_setup* setup;
@@ -50,11 +51,11 @@ private:
     size_t at_ = 0;
 };
 
-void check_texts(const std::vector<validator::element_observation>& drawn, uint32_t buffer)
+void check_texts(const std::vector<standin::element_state>& drawn, uint32_t buffer)
 {
     for (size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i].overrun != 0) {
-            std::fprintf(stderr, "element %zu wrote %zu bytes past its %u-byte text buffer\n", i, drawn[i].overrun,
+        if (drawn[i].text_overrun_bytes != 0) {
+            std::fprintf(stderr, "element %zu wrote %zu bytes past its %u-byte text buffer\n", i, drawn[i].text_overrun_bytes,
                          buffer);
             std::abort();
         }
@@ -73,8 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     setup = new fuzz_setup;
     setup->module = std::filesystem::absolute(module);
     const char* sound = std::getenv("GAUGE_FUZZ_SOUND");
-    setup->sound = std::make_unique<validator::sound_library_place>(
-        std::filesystem::absolute(sound != nullptr ? sound : GAUGE_SOUND_STAND_IN));
+    const std::filesystem::path sound_stand_in = std::filesystem::absolute(sound != nullptr ? sound : GAUGE_SOUND_STAND_IN);
     // The sound library is placed in and taken from this directory: the one
     // the caller made (GAUGE_FUZZ_SCRATCH, removed by it however the run
     // ends), or one of our own, removed when the run ends normally.
@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             std::filesystem::remove_all(own_scratch, ignored);
         });
     }
+    setup->sound = std::make_unique<standin::sound_library_placement>(sound_stand_in, std::filesystem::current_path());
     setup->loaded = std::make_unique<validator::loaded_module>(setup->module);
     setup->tokens = validator::discover_tokens(*setup->loaded).all();
     setup->tokens.push_back(0x7fffffff);  // a token the module does not read
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     input_reader input(data, size);
     validator::loaded_module* loaded = setup->loaded.get();
     auto gauge = loaded->create_gauge();
-    std::vector<validator::element_observation> drawn;
+    std::vector<standin::element_state> drawn;
     for (int steps = 0; input.more() && steps < 400; ++steps) {
         switch (input.byte() % 11) {
         case 0:
@@ -152,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (input.byte() % 2 == 0) {
                 setup->sound->place();
             } else {
-                setup->sound->remove();
+                setup->sound->take_away();
             }
             break;
         case 10:
@@ -163,6 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // End as a host ends: the kill gives back what the gauge bound, so that
     // the next input starts from the same place.
     loaded->service(*gauge, PANEL_SERVICE_PRE_KILL, "kill");
-    setup->sound->remove();
+    setup->sound->take_away();
     return 0;
 }

@@ -1,37 +1,14 @@
-#include "scenario.h"
+#include "draw_comparison.h"
 
-#include "loader_trace.h"
+#include "number_text.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace validator {
 
-void fresh_host()
-{
-    standin::panel_host::get().reset();
-    host_call_log::get().clear();
-    host_call_log::get().restore_table();
-    loader_trace::clear();
-}
-
-std::unique_ptr<loaded_module> load_traced(const std::filesystem::path& file)
-{
-    auto loaded = std::make_unique<loaded_module>(file);
-    std::string problem = loader_trace::attach(&loaded->module().linkage());
-    if (!problem.empty()) {
-        throw std::runtime_error(problem);
-    }
-    return loaded;
-}
-
-void set_variables(const std::vector<int32_t>& tokens, double value)
-{
-    for (int32_t token : tokens) {
-        standin::panel_host::get().set_variable(token, value);
-    }
-}
+using standin::describe_element;
 
 namespace {
 bool same_bits(double a, double b)
@@ -40,8 +17,8 @@ bool same_bits(double a, double b)
 }
 }  // namespace
 
-std::string first_difference(const std::vector<element_observation>& expected,
-                             const std::vector<element_observation>& seen, const std::vector<ELEMENT_HEADER*>& chain)
+std::string first_difference(const std::vector<standin::element_state>& expected,
+                             const std::vector<standin::element_state>& seen, const std::vector<ELEMENT_HEADER*>& chain)
 {
     for (size_t i = 0; i < expected.size() && i < seen.size(); ++i) {
         std::string who = i < chain.size() ? describe_element(chain[i], i) : "element " + std::to_string(i);
@@ -65,18 +42,18 @@ std::string first_difference(const std::vector<element_observation>& expected,
     return "";
 }
 
-void report_overruns(const std::vector<element_observation>& drawn, const std::vector<ELEMENT_HEADER*>& chain,
+void report_overruns(const std::vector<standin::element_state>& drawn, const std::vector<ELEMENT_HEADER*>& chain,
                      uint32_t buffer_size, const std::string& when, findings& found)
 {
     for (size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i].overrun != 0) {
-            found.fail(describe_element(chain[i], i) + " wrote " + std::to_string(drawn[i].overrun) +
+        if (drawn[i].text_overrun_bytes != 0) {
+            found.fail(describe_element(chain[i], i) + " wrote " + std::to_string(drawn[i].text_overrun_bytes) +
                        " bytes past its " + std::to_string(buffer_size) + "-byte text buffer " + when);
         }
     }
 }
 
-void value_report::see(const std::vector<element_observation>& drawn, const std::vector<ELEMENT_HEADER*>& chain,
+void value_report::see(const std::vector<standin::element_state>& drawn, const std::vector<ELEMENT_HEADER*>& chain,
                        const std::string& inputs)
 {
     static const char* axes[] = {"x", "y", "rotation"};
@@ -137,60 +114,6 @@ void value_report::add_to(findings& found) const
         // unlimited by design, and the host decides where such a value goes.
         found.note("as expected: " + seen.element + " hands its inputs on unlimited, so it gave the host " + values +
                    " (" + inputs + "); placing such values is the host's task, and nothing faulted");
-    }
-}
-
-std::string sound_state()
-{
-    gauge_sound_ledger_record ledger = standin::panel_host::sound_ledger();
-    return "mapped " + std::to_string(ledger.attach_count) + ", unmapped " + std::to_string(ledger.detach_count) +
-           ", TerminateSounds " + std::to_string(ledger.terminate_calls);
-}
-
-void check_after_kill(loaded_module& loaded, const std::string& when, findings& found)
-{
-    for (const std::string& name : loaded.module().registered_names()) {
-        found.fail("after " + when + " the name \"" + name +
-                   "\" is still registered; a module withdraws its names at PRE_KILL");
-    }
-    if (sound_library_place::mapped()) {
-        found.fail("after " + when + " the sound library is still loaded (" + sound_state() +
-                   "); a kill releases what the gauge bound");
-    }
-    std::string damage = host_call_log::get().table_damage();
-    if (!damage.empty()) {
-        found.fail(damage + "; a module never writes to the host's table");
-    }
-}
-
-void check_loader_trace(findings& found)
-{
-    if (!loader_trace::supported()) {
-        return;
-    }
-    int loads = 0;
-    int releases = 0;
-    for (const loader_call& call : loader_trace::calls()) {
-        if (call.stale) {
-            found.fail(std::string(loader_call_name(call.kind)) + (call.kind == loader_call_kind::resolve ? " of \"" + call.name + "\"" : "") +
-                       " during " + call.activity +
-                       " used a handle whose library had been released and unloaded; a released handle names nothing");
-        }
-        if ((call.kind == loader_call_kind::load || call.kind == loader_call_kind::find) &&
-            call.name != "GaugeSound") {
-            found.fail(std::string(loader_call_name(call.kind)) + "(\"" + call.name + "\") during " + call.activity +
-                       "; the only library a module binds is GaugeSound");
-        }
-        if (call.kind == loader_call_kind::load && call.handle != 0) {
-            ++loads;
-        }
-        if (call.kind == loader_call_kind::release) {
-            ++releases;
-        }
-    }
-    if (loads != releases) {
-        found.fail("the module loaded the sound library " + std::to_string(loads) + " times and released it " +
-                   std::to_string(releases) + " times");
     }
 }
 
