@@ -28,7 +28,9 @@ public:
 private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
-    void* search_cookie_ = nullptr;  // Windows: the folder's entry in the library search
+#if defined(_WIN32)
+    void* search_cookie_ = nullptr;  // the folder's entry in the library search
+#endif
 };
 
 }  // namespace standin
