@@ -299,15 +299,14 @@ click_result gauge_instance::click(int32_t x, int32_t y)
 click_result gauge_instance::click_area(size_t child_index)
 {
     const MOUSERECT* area = child_areas().at(child_index);
-    const PIXBOX& box = area->box;
+    const PIXPOINT centre{area->box.x + area->box.width / 2, area->box.y + area->box.height / 2};
     click_result result;
-    result.hit = hit_test(box.x + box.width / 2, box.y + box.height / 2);
+    result.hit = hit_test(centre.x, centre.y);
     result.hit.area = area;
     result.hit.area_index = static_cast<int>(child_index);
     result.hit.cursor = area->cursor;
     if (area->action.handler != nullptr) {
-        result.handler_result =
-            press(*area, static_cast<int>(child_index), {box.x + box.width / 2, box.y + box.height / 2}, result.key_events);
+        result.handler_result = press(*area, result.hit.area_index, centre, result.key_events);
     }
     return result;
 }

@@ -74,6 +74,7 @@ bool pattern_selects(const std::string& pattern, const std::string& check_name);
 std::vector<check_definition> boundary_checks();
 std::vector<check_definition> record_checks();
 std::vector<check_definition> lifecycle_checks();
+std::vector<check_definition> lifecycle_loading_checks();
 std::vector<check_definition> hostile_checks();
 
 // Runs one check with the prerequisites it needs; exceptions become failures.

@@ -30,10 +30,9 @@ inline constexpr standin::gauge_options validator_gauge_options{
 
 class loaded_module {
 public:
+    // Not copyable: it owns the module and the gauge that drives it.
     explicit loaded_module(const std::filesystem::path& file);
     ~loaded_module();
-    loaded_module(const loaded_module&) = delete;
-    loaded_module& operator=(const loaded_module&) = delete;
 
     standin::gauge_module& module() { return *module_; }
     GAUGEHDR& header() { return module_->header(); }

@@ -55,8 +55,8 @@ void check_texts(const std::vector<standin::element_state>& drawn, uint32_t buff
 {
     for (size_t i = 0; i < drawn.size(); ++i) {
         if (drawn[i].text_overrun_bytes != 0) {
-            std::fprintf(stderr, "element %zu wrote %zu bytes past its %u-byte text buffer\n", i, drawn[i].text_overrun_bytes,
-                         buffer);
+            std::fprintf(stderr, "element %zu wrote %zu bytes past its %u-byte text buffer\n", i,
+                         drawn[i].text_overrun_bytes, buffer);
             std::abort();
         }
     }
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     setup = new fuzz_setup;
     setup->module = std::filesystem::absolute(module);
     const char* sound = std::getenv("GAUGE_FUZZ_SOUND");
-    const std::filesystem::path sound_stand_in = std::filesystem::absolute(sound != nullptr ? sound : GAUGE_SOUND_STAND_IN);
+    const std::filesystem::path sound_stand_in =
+        std::filesystem::absolute(sound != nullptr ? sound : GAUGE_SOUND_STAND_IN);
     // The sound library is placed in and taken from this directory: the one
     // the caller made (GAUGE_FUZZ_SCRATCH, removed by it however the run
     // ends), or one of our own, removed when the run ends normally.
