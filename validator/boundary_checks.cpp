@@ -1,13 +1,16 @@
 // The module's boundary, read from its file alone: a PE32 i386 DLL with
 // exactly the two data exports, the imports the frame needs, every bitmap
-// its chain names in language 1033, nothing unused, and its version.
+// its chain names in language 1033, nothing unused, and its version; and,
+// for a module of this tree, the bitmaps and file version it declares.
 #include "checks.h"
+#include "module_catalogue.h"
 #include "record_walk.h"
 #include "loaded_module.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace validator {
@@ -324,6 +327,83 @@ check_result check_version(check_context& context)
     return found.result("pe.version");
 }
 
+std::string shape_text(int32_t width, int32_t height, int depth)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " at " + std::to_string(depth) + " bits";
+}
+
+// A module of this tree carries exactly the bitmaps its add_gauge_module
+// declares, each of the declared size and depth, and the declared file
+// version: what the art and the instrument were drawn and written for. A
+// module of any other name has no declared table, so only its own chain
+// judges its bitmaps (pe.bitmaps, records.bitmap_sizes).
+check_result check_declared_resources(check_context& context)
+{
+    check_result out;
+    const pe_image* image = image_or_result(context, "declared.resources", out, false);
+    if (image == nullptr) {
+        return out;
+    }
+    std::string gauge = context.module_file().stem().string();
+    const module_catalogue::module* declared = module_catalogue::find(gauge);
+    if (declared == nullptr) {
+        out.status = check_status::skipped;
+        out.message = "no declared table: " + gauge +
+                      " is not a module of this tree, so its bitmaps are held to its chain alone";
+        return out;
+    }
+    findings found;
+    std::vector<pe_resource> resources = image->resources();
+    auto bitmaps = bitmap_resources(resources);
+    for (const module_catalogue::bitmap& wanted : declared->bitmaps) {
+        std::string what = "bitmap " + hex(static_cast<uint32_t>(wanted.id));
+        std::string table = shape_text(wanted.width, wanted.height, wanted.depth);
+        auto present = bitmaps.find(static_cast<uint32_t>(wanted.id));
+        if (present == bitmaps.end()) {
+            found.fail(what + " is declared (" + table + ") but is not among the module's resources");
+            continue;
+        }
+        for (const pe_resource* resource : present->second) {
+            std::string why;
+            std::optional<bitmap_shape> shape = read_bitmap_shape(resource->data, why);
+            if (!shape) {
+                found.fail(what + " is not a usable bitmap (" + why + "), where " + table + " is declared");
+            } else if (shape->width != wanted.width || shape->height != wanted.height ||
+                       shape->depth != wanted.depth) {
+                found.fail(what + " is " + shape_text(shape->width, shape->height, shape->depth) + ", where " +
+                           table + " is declared");
+            }
+        }
+    }
+    size_t named_bitmaps = 0;
+    for (const pe_resource& resource : resources) {
+        if (resource.type == resource_type_bitmap && resource.named) {
+            ++named_bitmaps;
+        }
+    }
+    if (named_bitmaps != 0) {
+        found.fail(std::to_string(named_bitmaps) + " bitmaps under a text id, which no declared table holds");
+    }
+    for (const auto& [id, languages] : bitmaps) {
+        if (declared->find_bitmap(static_cast<int32_t>(id)) == nullptr) {
+            found.fail("bitmap " + hex(id) + " is not in the table declared for " + gauge);
+        }
+    }
+    for (const pe_resource& resource : resources) {
+        if (resource.type != resource_type_version) {
+            continue;
+        }
+        std::string file_version = string_value(narrow_utf16(resource.data), "FileVersion");
+        if (file_version != declared->file_version) {
+            found.fail("the version resource gives FileVersion \"" + file_version + "\", where \"" +
+                       declared->file_version + "\" is declared");
+        }
+    }
+    found.summary(std::to_string(declared->bitmaps.size()) + " bitmaps and FileVersion \"" +
+                  declared->file_version + "\" as declared for " + gauge);
+    return found.result("declared.resources");
+}
+
 }  // namespace
 
 std::vector<check_definition> boundary_checks()
@@ -340,6 +420,8 @@ std::vector<check_definition> boundary_checks()
          check_unused_resources},
         {"pe.version", "one version resource: 1.0.0.0, product \"1.0\", an FS2004 gauge", check_needs::file,
          check_version},
+        {"declared.resources", "a module of this tree: its bitmaps (id, size, depth) and file version as declared",
+         check_needs::file, check_declared_resources},
     };
 }
 
