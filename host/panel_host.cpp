@@ -21,27 +21,21 @@ namespace {
 int32_t GAUGE_CALL trigger_key_event(uint32_t key_event, uint32_t value)
 {
     panel_host& host = panel_host::get();
-    host_call call{host_call_kind::key_event, host.activity()};
-    call.key_event = key_event;
-    host.log_call(std::move(call));
+    host.log_call(host_call_kind::key_event, 0, key_event, nullptr);
     return host.on_trigger_key_event(key_event, value);
 }
 
 int32_t GAUGE_CALL register_var_by_name(void* word, int32_t var_type, const char* name)
 {
     panel_host& host = panel_host::get();
-    host_call call{host_call_kind::registration, host.activity()};
-    call.name = name != nullptr ? name : "(null)";
-    host.log_call(std::move(call));
+    host.log_call(host_call_kind::registration, 0, 0, name != nullptr ? name : "(null)");
     return host.on_register(word, var_type, name);
 }
 
 void GAUGE_CALL lookup_var(MODULE_VAR* variable)
 {
     panel_host& host = panel_host::get();
-    host_call call{host_call_kind::lookup, host.activity()};
-    call.token = variable != nullptr ? variable->token : 0;
-    host.log_call(std::move(call));
+    host.log_call(host_call_kind::lookup, variable != nullptr ? variable->token : 0, 0, nullptr);
     if (variable != nullptr) {
         host.on_lookup(variable);
     }
@@ -50,9 +44,7 @@ void GAUGE_CALL lookup_var(MODULE_VAR* variable)
 int32_t GAUGE_CALL unregister_var_by_name(const char* name)
 {
     panel_host& host = panel_host::get();
-    host_call call{host_call_kind::unregistration, host.activity()};
-    call.name = name != nullptr ? name : "(null)";
-    host.log_call(std::move(call));
+    host.log_call(host_call_kind::unregistration, 0, 0, name != nullptr ? name : "(null)");
     return host.on_unregister(name);
 }
 
@@ -85,11 +77,11 @@ void panel_host::reset()
     gauge_sound_ledger = {};
 }
 
-void panel_host::log_call(host_call call)
+void panel_host::log_call(host_call_kind kind, int32_t token, uint32_t key_event, const char* name)
 {
-    call.serial = activity_serial_;
+    // Past the limit nothing is built, so that a long run pays nothing for the log.
     if (call_log_.size() < call_log_limit_) {
-        call_log_.push_back(std::move(call));
+        call_log_.push_back({kind, activity_, token, key_event, name != nullptr ? name : "", activity_serial_});
     }
 }
 

@@ -116,7 +116,8 @@ public:
     static gauge_sound_ledger_record sound_ledger();
 
     // Entered through the panel table: each call is logged, then handled.
-    void log_call(host_call call);
+    // `name` null: a call that names nothing.
+    void log_call(host_call_kind kind, int32_t token, uint32_t key_event, const char* name);
     int32_t on_trigger_key_event(uint32_t key_event, uint32_t value);
     int32_t on_register(void* word, int32_t var_type, const char* name);
     void on_lookup(MODULE_VAR* variable);
