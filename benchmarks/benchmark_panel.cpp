@@ -1,6 +1,6 @@
 #include "benchmark_panel.h"
 
-#include "module_catalogue.h"
+#include "module_folders.h"
 #include "panel_host.h"
 
 #include <cmath>
@@ -28,7 +28,7 @@ benchmark_panel::benchmark_panel()
         gauge->name = listed.gauge;
         gauge->module = std::make_unique<standin::gauge_module>(file);
         gauge->instance = started(*gauge->module);
-        gauge->bitmaps = render::module_bitmaps(*gauge->module, listed.bitmap_folder);
+        gauge->bitmaps = render::module_bitmaps(*gauge->module, module_catalogue::bitmap_folder(listed.gauge));
         gauges_.push_back(std::move(gauge));
     }
     for (int frame = 0; frame < frame_count; ++frame) {

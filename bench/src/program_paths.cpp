@@ -3,7 +3,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include "module_catalogue.h"
+#include "module_folders.h"
 #include "native_bitmap_folders.h"
 #include <unistd.h>
 #endif
@@ -99,7 +99,7 @@ std::filesystem::path native_bitmap_folder([[maybe_unused]] const std::string& m
     return {};
 #else
     // Natively the modules' bitmaps are BMP files of the build tree.
-    if (const module_catalogue::module* entry = module_catalogue::find(module_name)) {
+    if (const module_catalogue::module_folders* entry = module_catalogue::find_folders(module_name)) {
         return entry->bitmap_folder;
     }
     for (const auto& fixture : native_bitmap_folders) {

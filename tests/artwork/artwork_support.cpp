@@ -25,7 +25,7 @@ std::map<int32_t, size_and_depth> bitmap_table(const artwork_module& entry)
 
 loaded_gauge::loaded_gauge(const std::string& gauge)
     : name(gauge), module(test_support::module_file(gauge)), chain(standin::element_chain(module.header())),
-      bitmaps(render::module_bitmaps(module, module_entry(gauge).bitmap_folder))
+      bitmaps(render::module_bitmaps(module, module_catalogue::bitmap_folder(gauge)))
 {
 }
 

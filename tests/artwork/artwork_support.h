@@ -6,7 +6,7 @@
 
 #include "gauge_geometry.h"
 #include "gauge_renderer.h"
-#include "module_catalogue.h"
+#include "module_folders.h"
 #include "test_support.h"
 
 #include <cstdint>

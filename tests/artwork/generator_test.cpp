@@ -58,12 +58,12 @@ fs::path built_file(const artwork_module& entry, int32_t id)
 {
     // The build names each file as the module's table writes the id.
     for (const auto& candidate : {hex(id), id_text(id)}) {
-        const fs::path file = fs::path(entry.bitmap_folder) / (candidate + ".bmp");
+        const fs::path file = fs::path(module_catalogue::bitmap_folder(entry.gauge)) / (candidate + ".bmp");
         if (fs::exists(file)) {
             return file;
         }
     }
-    return fs::path(entry.bitmap_folder) / (hex(id) + ".bmp");
+    return fs::path(module_catalogue::bitmap_folder(entry.gauge)) / (hex(id) + ".bmp");
 }
 
 class generator : public ::testing::TestWithParam<artwork_module> {};

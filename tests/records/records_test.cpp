@@ -3,7 +3,7 @@
 // writes its tables must leave the records it exports exactly as they were.
 // Set GAUGE_RECORD_DUMP_DIR to a folder to have each module's text written
 // there as well (a new gauge's file is made so, and read before it is kept).
-#include "module_catalogue.h"
+#include "module_folders.h"
 #include "record_dump.h"
 #include "test_support.h"
 
@@ -17,8 +17,7 @@ namespace {
 
 std::filesystem::path reference_file(const std::string& gauge)
 {
-    const module_catalogue::module* entry = module_catalogue::find(gauge);
-    return std::filesystem::path(entry != nullptr ? entry->source_folder : "") / (gauge + ".records");
+    return std::filesystem::path(module_catalogue::source_folder(gauge)) / (gauge + ".records");
 }
 
 // The first line where two texts part, for a message a reader can act on.

@@ -7,7 +7,8 @@
 # 3. the unpacked bench validates every unpacked module (the pattern *.gau
 #    expanded by the program, as on Windows), draws panel.cfg.sample into the
 #    very picture the bundle carries, and draws its built-in panel the same;
-# 4. INSTALL.txt gives each module the versions its version resource holds.
+# 4. INSTALL.txt gives each module the versions its version resource holds;
+# 5. nothing in either zip holds the path of the checkout it was built in.
 # Run from scripts/test.sh after the win32 tree is built; the trees are reused.
 #
 # usage: tests/release/check_release.sh [--junit FILE]   (the validator's report)
@@ -78,6 +79,16 @@ for program in gauge-bench.exe GaugeSound.dll; do
             *) fail "$program imports $dll, which Windows does not bring" ;;
         esac
     done
+done
+
+echo "-- nothing shipped names the tree it was built in"
+# A path of the checkout inside a program would make the zips differ from
+# one checkout folder to the next.
+checkout="$(pwd)"
+for file in "$bench"/* "$bundle"/*; do
+    if grep -qaF "$checkout" "$file"; then
+        fail "$(basename "$file") holds the build tree's path $checkout: $(strings -a "$file" | grep -F "$checkout" | head -n 1)"
+    fi
 done
 
 echo "-- validating every module from the bundle with the bundled bench"

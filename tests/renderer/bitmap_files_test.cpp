@@ -1,7 +1,7 @@
 // Bitmaps in (DIBs of the three depths the modules carry, from files and
 // from the modules themselves) and pictures out (PNG).
 #include "gauge_renderer.h"
-#include "module_catalogue.h"
+#include "module_folders.h"
 #include "synthetic_gauge.h"
 #include "test_support.h"
 
@@ -257,7 +257,7 @@ TEST_P(module_bitmap_files, every_bitmap_of_the_module_is_found_at_its_id_and_si
     const module_catalogue::module& table = GetParam();
     test_support::scratch_directory scratch;
     standin::gauge_module module(test_support::module_file(table.gauge));
-    const auto bitmaps = render::module_bitmaps(module, table.bitmap_folder);
+    const auto bitmaps = render::module_bitmaps(module, module_catalogue::bitmap_folder(table.gauge));
     ASSERT_FALSE(table.bitmaps.empty());
     for (const module_catalogue::bitmap& entry : table.bitmaps) {
         SCOPED_TRACE("bitmap " + std::to_string(entry.id));

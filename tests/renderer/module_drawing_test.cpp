@@ -1,6 +1,6 @@
 // Every built module drawn through the stand-in host from its own bitmaps.
 #include "gauge_renderer.h"
-#include "module_catalogue.h"
+#include "module_folders.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ TEST_P(module_drawing, the_gauge_is_drawn_the_size_of_its_root_bitmap)
     standin::panel_host::get().reset();
     test_support::scratch_directory scratch;
     test_support::running_gauge running(test_support::module_file(table.gauge));
-    const auto bitmaps = render::module_bitmaps(running.module, table.bitmap_folder);
+    const auto bitmaps = render::module_bitmaps(running.module, module_catalogue::bitmap_folder(table.gauge));
     for (int frame = 0; frame < 3; ++frame) {
         running.gauge.update();
         running.gauge.draw();

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "module_catalogue.h"
+#include "module_folders.h"
 #include "test_build_paths.h"
 
 #include <string>
