@@ -70,12 +70,14 @@ void live_pictures::update(const panel_session& session, uint64_t serial)
     for (size_t g = 0; g < pictures_.size(); ++g) {
         const session_gauge& gauge = session.gauges()[g];
         kept_picture& kept = pictures_[g];
-        drawn_from source{gauge.instance.get(), gauge.bitmaps.get(), gauge.instance->elements()};
+        const std::vector<standin::element_state>& shown = gauge.instance->elements();
         if (drawing_ == picture_drawing::when_shown_changes && kept.version != 0 &&
-            source.instance == kept.source.instance && source.bitmaps == kept.source.bitmaps &&
-            same_elements(source.elements, kept.source.elements)) {
+            gauge.instance.get() == kept.source.instance && gauge.bitmaps.get() == kept.source.bitmaps &&
+            same_elements(shown, kept.source.elements)) {
             continue;
         }
+        // Copied only for a gauge that is drawn again, before it is drawn.
+        drawn_from source{gauge.instance.get(), gauge.bitmaps.get(), shown};
         render::picture picture = draw(session, gauge);
         kept.source = std::move(source);
         bool same = kept.version != 0 && picture.width == kept.picture.width && picture.height == kept.picture.height &&
