@@ -1,5 +1,7 @@
 #include "sound_library_placement.h"
 
+#include "file_copy.h"
+
 #include <functional>
 #include <string>
 
@@ -33,7 +35,7 @@ void sound_library_placement::place()
     }
     std::filesystem::path partial = target;
     partial += ".partial";
-    std::filesystem::copy_file(stand_in_, partial, std::filesystem::copy_options::overwrite_existing);
+    copy_whole_file(stand_in_, partial);
     std::filesystem::rename(partial, target);
 }
 

@@ -3,6 +3,7 @@
 // one module, and two copies of a module side by side.
 #include "checks.h"
 #include "draw_comparison.h"
+#include "file_copy.h"
 #include "host_state_checks.h"
 #include "host_variable_ranges.h"
 #include "loader_trace.h"
@@ -345,7 +346,7 @@ check_result check_two_modules(check_context& context)
     findings found;
     std::filesystem::path first = context.module_file();
     std::filesystem::path second = std::filesystem::current_path() / (first.stem().string() + "_second_copy.gau");
-    std::filesystem::copy_file(first, second, std::filesystem::copy_options::overwrite_existing);
+    standin::copy_whole_file(first, second);
     two_module_plan plan;
     plan.tokens = tokens_of(first);
     std::mt19937_64 random(context.seed());
