@@ -171,18 +171,20 @@ json write_pictures(const panel_session& session, const std::filesystem::path& f
 {
     prepare_picture_folder(folder, "--out");
     json written = {{"gauges", json::object()}, {"windows", json::object()}};
+    const picture_file_parts parts = picture_file_parts_of(session);
     std::vector<render::picture> pictures;
     pictures.reserve(session.gauges().size());
-    for (const session_gauge& gauge : session.gauges()) {
+    for (size_t g = 0; g < session.gauges().size(); ++g) {
+        const session_gauge& gauge = session.gauges()[g];
         pictures.push_back(session.draw_picture(gauge));
-        std::filesystem::path file = folder / (file_name_part(gauge.name) + ".png");
+        std::filesystem::path file = folder / (parts.gauges[g] + ".png");
         write_picture(pictures.back(), file);
         written["gauges"][gauge.name] = file.generic_string();
     }
     if (is_panel) {
         const auto& windows = session.layout().windows;
         for (size_t w = 0; w < windows.size(); ++w) {
-            std::filesystem::path file = folder / (file_name_part(windows[w].section) + ".png");
+            std::filesystem::path file = folder / (parts.windows[w] + ".png");
             write_picture(compose_session_window(session, pictures, w), file);
             written["windows"][windows[w].section] = file.generic_string();
         }

@@ -127,6 +127,11 @@ public:
     comparison(const compare_options& options, report_reader& a, report_reader& b, const fs::path& out)
         : options_(options), a_(a), b_(b), out_(out)
     {
+        std::vector<std::string> names;
+        for (size_t g = 0; g < a_.gauge_count(); ++g) {
+            names.push_back(a_.gauge_name(g));
+        }
+        picture_parts_ = distinct_file_name_parts(names);
     }
 
     void run()
@@ -242,7 +247,7 @@ private:
                       {"text", where + ": " + std::to_string(difference.pixels) + " pixel(s) differ, by up to " +
                                    std::to_string(difference.largest) + " levels"}};
         if (shown_ < pictures_shown) {
-            const std::string stem = "frames/" + file_name_part(name) + "-" + std::to_string(a.value("frame", 0));
+            const std::string stem = "frames/" + picture_parts_[ga] + "-" + std::to_string(a.value("frame", 0));
             writer_.write(premultiplied(picture_a), out_ / (stem + "-a.png"));
             writer_.write(premultiplied(picture_b), out_ / (stem + "-b.png"));
             writer_.write(difference_picture(picture_a, picture_b, options_.tolerance), out_ / (stem + "-difference.png"));
@@ -256,6 +261,7 @@ private:
     report_reader& a_;
     report_reader& b_;
     fs::path out_;
+    std::vector<std::string> picture_parts_;  // by gauge of A, alike in no two
     picture_writer writer_;
     json differences_ = json::array();
     std::map<std::pair<size_t, size_t>, std::map<std::pair<int64_t, int64_t>, bool>> compared_;

@@ -70,11 +70,13 @@ json sample_values(const panel_session& session)
 json layout_json(const panel_session& session)
 {
     json windows = json::array();
-    for (const panel_window& window : session.layout().windows) {
+    const std::vector<std::string> stills = picture_file_parts_of(session).windows;
+    for (size_t w = 0; w < session.layout().windows.size(); ++w) {
+        const panel_window& window = session.layout().windows[w];
         windows.push_back({{"section", window.section},
                            {"width", window.width},
                            {"height", window.height},
-                           {"still", file_name_part(window.section) + ".png"}});
+                           {"still", stills[w] + ".png"}});
     }
     json gauges = json::array();
     for (const session_gauge& gauge : session.gauges()) {

@@ -118,9 +118,11 @@ public:
         fs::create_directories(folder.path() / "frames");
         sheet_options options;
         options.parts = !lossless;
-        for (const session_gauge& gauge : session.gauges()) {
-            gauges_.emplace_back(writer_, folder.path(), file_name_part(gauge.name), options);
+        const picture_file_parts parts = picture_file_parts_of(session);
+        for (const std::string& part : parts.gauges) {
+            gauges_.emplace_back(writer_, folder.path(), part, options);
         }
+        window_parts_ = parts.windows;
     }
 
     // The index of each gauge's picture among its distinct ones.
@@ -149,7 +151,7 @@ public:
         const auto& windows = session.layout().windows;
         for (size_t w = 0; w < windows.size(); ++w) {
             writer_.write(compose_session_window(session, pictures, w),
-                          folder_.path() / (file_name_part(windows[w].section) + ".png"));
+                          folder_.path() / (window_parts_[w] + ".png"));
         }
     }
 
@@ -184,6 +186,7 @@ private:
     uint64_t counted_ = 0;
     picture_writer writer_;
     std::vector<gauge_sheets> gauges_;
+    std::vector<std::string> window_parts_;  // the stills' file names, by window
 };
 
 json variables_json(const std::map<int32_t, double>& values)
