@@ -19,6 +19,10 @@ std::string shown_path(const std::filesystem::path& path);
 // The same for every such path inside a message.
 std::string with_paths_shown(const std::string& message);
 
+// What the two above do under Wine, whatever the program runs on.
+std::string wine_path_as_linux(const std::string& path);
+std::string wine_paths_as_linux(const std::string& message);
+
 // The folder of a module's bitmaps in the native build (BMP files by id);
 // empty in the win32 build, whose modules carry them as resources.
 std::filesystem::path native_bitmap_folder(const std::string& module_name);
