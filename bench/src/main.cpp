@@ -149,6 +149,10 @@ int main(int argc, char** argv)
     app.add_subcommand("validate", "check gauge modules before they reach a panel (options: validate --help)")
         ->allow_extras();
 
+    // The usage line names the program as the user would write its path.
+    if (argc >= 1 && argv[0] != nullptr) {
+        app.name(bench::shown_path(argv[0]));
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -350,6 +350,16 @@ class names(unittest.TestCase):
         out, _, _ = bench("inspect", "ZEL2_VSI", "--json")
         module = json.loads(out)["module"]
         self.assertTrue(module.startswith("/") and module.endswith("/gauges/ZEL2_VSI.gau"), module)
+        out, _, _ = bench("render", "--help")
+        self.assertNotIn("Z:", out)
+
+    def test_paths_with_blanks_show_whole(self):
+        # Under Wine, a name joined to a folder given as a Linux path gets '\'.
+        folder = os.path.join(WORK, "my gauges")
+        os.makedirs(folder, exist_ok=True)
+        _, err, _ = bench("render", "--gauges", folder, "ZEL2_Nothing", expect=1)
+        self.assertIn(os.path.join(folder, "ZEL2_Nothing.gau"), err)
+        self.assertNotIn("\\", err)
 
 
 class inspect(unittest.TestCase):
