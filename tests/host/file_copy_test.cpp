@@ -4,7 +4,6 @@
 #include "test_support.h"
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #if !defined(_WIN32)
@@ -16,12 +15,6 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string file_text(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string patterned_bytes(size_t size)
 {

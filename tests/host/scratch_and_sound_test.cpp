@@ -2,18 +2,11 @@
 #include "test_support.h"
 
 #include <fstream>
-#include <iterator>
 
 using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string file_text(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class scratch_and_sound : public host_test {};
 

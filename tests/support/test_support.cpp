@@ -3,11 +3,19 @@
 #include "module_folders.h"
 #include "test_build_paths.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace test_support {
+
+std::string file_text(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 namespace {
 
 // Paths are made absolute before any test changes the working directory.

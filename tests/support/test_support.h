@@ -18,6 +18,9 @@ std::filesystem::path module_file(const std::string& gauge_name);
 std::filesystem::path fixture_file(const std::string& fixture_name);
 std::vector<std::string> built_gauges();
 
+// A file's bytes as they are on disk; empty when it cannot be read.
+std::string file_text(const std::filesystem::path& file);
+
 // A fresh, empty working directory for one test, in the tests' scratch
 // folder: the sound library is found there or not at all.
 class scratch_directory {
