@@ -26,6 +26,16 @@ standin::sound_library_placement sound_in_working_folder(const std::filesystem::
     return {stand_in, std::filesystem::current_path()};
 }
 
+module_on_fresh_host load_on_fresh_host(const std::filesystem::path& module_file,
+                                        const std::filesystem::path& sound_stand_in)
+{
+    fresh_host();
+    module_on_fresh_host setup{sound_in_working_folder(sound_stand_in), nullptr};
+    setup.sound.place_if_available();
+    setup.loaded = load_traced(module_file);
+    return setup;
+}
+
 void set_variables(const std::vector<int32_t>& tokens, double value)
 {
     for (int32_t token : tokens) {

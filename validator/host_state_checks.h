@@ -25,6 +25,16 @@ std::unique_ptr<loaded_module> load_traced(const std::filesystem::path& file);
 // folder, where a module's LoadLibraryA("GaugeSound") finds it.
 standin::sound_library_placement sound_in_working_folder(const std::filesystem::path& stand_in);
 
+// A module loaded on a clean host, the stand-in sound library placed
+// beside it first where one is available. The module goes before the
+// library does.
+struct module_on_fresh_host {
+    standin::sound_library_placement sound;
+    std::unique_ptr<loaded_module> loaded;
+};
+module_on_fresh_host load_on_fresh_host(const std::filesystem::path& module_file,
+                                        const std::filesystem::path& sound_stand_in);
+
 void set_variables(const std::vector<int32_t>& tokens, double value);
 
 // What a kill must leave behind: names withdrawn, the sound library

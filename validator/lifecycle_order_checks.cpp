@@ -71,10 +71,9 @@ check_result check_normal_order(check_context& context)
 {
     findings found;
     std::vector<int32_t> tokens = tokens_of(context.module_file());
-    fresh_host();
-    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
-    sound.place_if_available();
-    auto loaded = load_traced(context.module_file());
+    module_on_fresh_host setup = load_on_fresh_host(context.module_file(), context.sound_stand_in());
+    const standin::sound_library_placement& sound = setup.sound;
+    loaded_module* loaded = setup.loaded.get();
     auto gauge = loaded->create_gauge();
     size_t mark = standin::panel_host::get().call_log_mark();
     value_report values;
@@ -118,10 +117,8 @@ const std::vector<int32_t>& ignored_ids()
 std::vector<std::vector<standin::element_state>> life_with_ignored(check_context& context, bool ignored,
                                                                 const std::vector<int32_t>& tokens, findings& found)
 {
-    fresh_host();
-    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
-    sound.place_if_available();
-    auto loaded = load_traced(context.module_file());
+    module_on_fresh_host setup = load_on_fresh_host(context.module_file(), context.sound_stand_in());
+    loaded_module* loaded = setup.loaded.get();
     auto gauge = loaded->create_gauge();
     std::vector<std::vector<standin::element_state>> draws;
     auto burst = [&](const char* after) {
@@ -196,10 +193,9 @@ check_result check_kill_and_create(check_context& context)
 {
     findings found;
     std::vector<int32_t> tokens = tokens_of(context.module_file());
-    fresh_host();
-    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
-    sound.place_if_available();
-    auto loaded = load_traced(context.module_file());
+    module_on_fresh_host setup = load_on_fresh_host(context.module_file(), context.sound_stand_in());
+    const standin::sound_library_placement& sound = setup.sound;
+    loaded_module* loaded = setup.loaded.get();
     constexpr int lives = 40;
     size_t mark = standin::panel_host::get().call_log_mark();
     for (int life = 1; life <= lives && !found.failed(); ++life) {
@@ -232,10 +228,8 @@ check_result check_shared_instances(check_context& context)
 {
     findings found;
     std::vector<int32_t> tokens = tokens_of(context.module_file());
-    fresh_host();
-    standin::sound_library_placement sound = sound_in_working_folder(context.sound_stand_in());
-    sound.place_if_available();
-    auto loaded = load_traced(context.module_file());
+    module_on_fresh_host setup = load_on_fresh_host(context.module_file(), context.sound_stand_in());
+    loaded_module* loaded = setup.loaded.get();
     constexpr size_t count = 3;
     std::vector<std::unique_ptr<standin::gauge_instance>> gauges;
     for (size_t i = 0; i < count; ++i) {
