@@ -10,6 +10,7 @@
 #include "picture_files.h"
 #include "picture_writer.h"
 #include "png_encoder.h"
+#include "output_files.h"
 #include "report_folder.h"
 #include "report_json.h"
 #include "report_reading.h"
@@ -279,6 +280,8 @@ int compare_command(const compare_options& options)
     if (options.tolerance < 0 || options.tolerance > 255) {
         throw bench_error("--tolerance " + std::to_string(options.tolerance) + ": expected levels from 0 to 255");
     }
+    refuse_output_over_input(options.out, "--out " + options.out, options.a, options.a);
+    refuse_output_over_input(options.out, "--out " + options.out, options.b, options.b);
     report_reader a(options.a);
     report_reader b(options.b);
     report_folder folder(options.out, options.force);

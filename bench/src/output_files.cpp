@@ -3,7 +3,12 @@
 #include "bench_error.h"
 #include "text_file.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <random>
+#include <vector>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -60,6 +65,170 @@ fs::path unused_sibling(const fs::path& path, const std::string& tag)
 
 namespace {
 
+constexpr const char* manifest_line = "file ";
+constexpr int deepest_folder = 8;
+constexpr size_t most_files = 200000;
+
+// FNV-1a over the bytes, as 16 hex digits; -1 (as text "unreadable") when the
+// file cannot be read.
+std::string content_hash(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return "unreadable";
+    }
+    uint64_t hash = 14695981039346656037ull;
+    char piece[65536];
+    while (in) {
+        in.read(piece, sizeof piece);
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            hash = (hash ^ static_cast<unsigned char>(piece[i])) * 1099511628211ull;
+        }
+    }
+    if (in.bad()) {
+        return "unreadable";
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string relative_name(const fs::path& file, const fs::path& folder)
+{
+    const std::u8string text = file.lexically_relative(folder).generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+struct listed_file {
+    uintmax_t size = 0;
+    std::string hash;
+};
+
+// Every file under `folder` but the marker: regular files by their relative
+// name; `odd` names the first link, device or folder too deep, if any.
+struct folder_contents {
+    std::vector<std::pair<std::string, fs::path>> files;
+    std::string odd;
+    bool unreadable = false;
+};
+
+void list_folder(const fs::path& root, const fs::path& folder, int depth, folder_contents& contents)
+{
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::path& path = entries->path();
+        const std::string name = relative_name(path, root);
+        if (depth == 0 && path.filename().string().starts_with(output_marker_name)) {
+            continue;  // the marker, or one being written
+        }
+        fs::file_status status = fs::symlink_status(path, error);
+        if (fs::is_directory(status) && depth < deepest_folder) {
+            list_folder(root, path, depth + 1, contents);
+        } else if (fs::is_regular_file(status) && contents.files.size() < most_files) {
+            contents.files.emplace_back(name, path);
+        } else if (contents.odd.empty()) {
+            contents.odd = name;
+        }
+        if (!contents.odd.empty()) {
+            return;
+        }
+    }
+    contents.unreadable = contents.unreadable || static_cast<bool>(error);
+}
+
+// The files a marker lists, or nothing when it lists none (an earlier bench's).
+std::map<std::string, listed_file> listed_files(const std::string& marker)
+{
+    std::map<std::string, listed_file> listed;
+    size_t at = 0;
+    while (at < marker.size()) {
+        size_t end = marker.find('\n', at);
+        if (end == std::string::npos) {
+            end = marker.size();
+        }
+        const std::string line = marker.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with(manifest_line)) {
+            continue;
+        }
+        // "file SIZE HASH NAME"
+        const size_t size_end = line.find(' ', 5);
+        const size_t hash_end = size_end == std::string::npos ? std::string::npos : line.find(' ', size_end + 1);
+        if (hash_end == std::string::npos) {
+            continue;
+        }
+        listed_file file;
+        file.size = std::strtoull(line.substr(5, size_end - 5).c_str(), nullptr, 10);
+        file.hash = line.substr(size_end + 1, hash_end - size_end - 1);
+        listed[line.substr(hash_end + 1)] = file;
+    }
+    return listed;
+}
+
+// The names a report or a comparison of the bench is made of, for a folder
+// whose marker lists no files: an earlier bench's, or one a run was killed
+// while writing.
+bool is_report_file_name(const std::string& name)
+{
+    if (name == "index.html" || name == "report.json" || name == "compare.json") {
+        return true;
+    }
+    if (name.find('/') == std::string::npos) {
+        return name.starts_with("Window") && name.ends_with(".png");
+    }
+    if (name.starts_with("frames/")) {
+        return name.find('/', 7) == std::string::npos && name.ends_with(".png");
+    }
+    return name == "uplot/uPlot.iife.min.js" || name == "uplot/uPlot.min.css" || name == "uplot/LICENSE";
+}
+
+output_folder_finding changed(std::string detail)
+{
+    return {output_folder_state::changed, std::move(detail)};
+}
+
+// A folder with the marker: the bench's when it holds nothing but what the
+// marker lists, each file as it was written.
+output_folder_finding check_marked_folder(const fs::path& folder)
+{
+    std::string marker;
+    try {
+        marker = read_text_file(folder / output_marker_name, "marker", size_t{64} << 20);
+    } catch (const bench_error&) {
+        return changed(std::string(output_marker_name) + " cannot be read");
+    }
+    folder_contents contents;
+    list_folder(folder, folder, 0, contents);
+    if (!contents.odd.empty()) {
+        return changed(contents.odd + " is a link, a device or a folder nested too deep, which the bench does not "
+                                      "write");
+    }
+    if (contents.unreadable) {
+        return changed("a folder inside cannot be read");
+    }
+    const std::map<std::string, listed_file> listed = listed_files(marker);
+    if (listed.empty()) {
+        for (const auto& [name, path] : contents.files) {
+            if (!is_report_file_name(name)) {
+                return changed(name + " is not a file of a report");
+            }
+        }
+        return {contents.files.empty() ? output_folder_state::bench_made : output_folder_state::unverified, ""};
+    }
+    for (const auto& [name, path] : contents.files) {
+        auto found = listed.find(name);
+        if (found == listed.end()) {
+            return changed(name + " was not written there by the bench");
+        }
+        std::error_code error;
+        if (fs::file_size(path, error) != found->second.size || error || content_hash(path) != found->second.hash) {
+            return changed(name + " was changed after the bench wrote it");
+        }
+    }
+    return {output_folder_state::bench_made, ""};
+}
+
 // A report written before the bench marked its folders: index.html,
 // report.json, the window stills and frames/ of pictures, and nothing else.
 bool is_unmarked_report(const fs::path& folder)
@@ -91,22 +260,25 @@ bool is_unmarked_report(const fs::path& folder)
 
 }  // namespace
 
-output_folder_state inspect_output_folder(const fs::path& folder)
+output_folder_finding inspect_output_folder_closely(const fs::path& folder)
 {
     std::error_code error;
     fs::file_status status = fs::symlink_status(folder, error);
     if (!fs::exists(status)) {
-        return output_folder_state::missing;
+        return {output_folder_state::missing, ""};
     }
     if (!fs::is_directory(status)) {
-        return output_folder_state::not_a_folder;
+        return {output_folder_state::not_a_folder, ""};
     }
-    if (fs::is_regular_file(fs::symlink_status(folder / output_marker_name, error)) || is_unmarked_report(folder)) {
-        return output_folder_state::bench_made;
+    if (fs::is_regular_file(fs::symlink_status(folder / output_marker_name, error))) {
+        return check_marked_folder(folder);
+    }
+    if (is_unmarked_report(folder)) {
+        return {output_folder_state::unverified, ""};
     }
     fs::directory_iterator entries(folder, error);
     if (error) {
-        return output_folder_state::someone_elses;
+        return {output_folder_state::someone_elses, ""};
     }
     // A folder that holds nothing but the marker another bench is writing at
     // this moment (under its part name) is that bench's: renders into one new
@@ -114,14 +286,57 @@ output_folder_state inspect_output_folder(const fs::path& folder)
     bool empty = true;
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
         if (error || !entries->path().filename().string().starts_with(output_marker_name)) {
-            return output_folder_state::someone_elses;
+            return {output_folder_state::someone_elses, ""};
         }
         empty = false;
     }
     if (error) {
-        return output_folder_state::someone_elses;
+        return {output_folder_state::someone_elses, ""};
     }
-    return empty ? output_folder_state::empty : output_folder_state::bench_made;
+    return {empty ? output_folder_state::empty : output_folder_state::bench_made, ""};
+}
+
+void record_output_files(const fs::path& folder)
+{
+    folder_contents contents;
+    list_folder(folder, folder, 0, contents);
+    std::sort(contents.files.begin(), contents.files.end());
+    std::string text = marker_text;
+    for (const auto& [name, path] : contents.files) {
+        if (name.find('\n') != std::string::npos) {
+            continue;  // not a name the bench writes; unlisted, it keeps the folder from being replaced
+        }
+        std::error_code error;
+        text += manifest_line + std::to_string(fs::file_size(path, error)) + " " + content_hash(path) + " " + name +
+                "\n";
+    }
+    write_text_file(folder / output_marker_name, text);
+}
+
+namespace {
+
+// Whether `inner` is `outer` or lies inside it, as the file system resolves both.
+bool place_holds(const fs::path& outer, const fs::path& inner)
+{
+    std::error_code error;
+    const fs::path a = fs::weakly_canonical(fs::absolute(outer, error), error).lexically_normal();
+    const fs::path b = fs::weakly_canonical(fs::absolute(inner, error), error).lexically_normal();
+    auto [end_a, end_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return end_a == a.end() || (std::next(end_a) == a.end() && end_a->empty());
+}
+
+}  // namespace
+
+void refuse_output_over_input(const fs::path& output, const std::string& output_shown, const fs::path& input,
+                              const std::string& input_shown)
+{
+    if (output.empty() || input.empty()) {
+        return;
+    }
+    if (place_holds(output, input) || place_holds(input, output)) {
+        throw bench_error(output_shown + ": is the input " + input_shown + ", holds it or lies inside it; "
+                          "the bench writes no output over what it reads: give another --out");
+    }
 }
 
 void mark_output_folder(const fs::path& folder)
@@ -148,7 +363,9 @@ void prepare_picture_folder(const fs::path& folder, const std::string& option)
         mark_output_folder(folder);
         return;
     case output_folder_state::bench_made:
-        return;
+    case output_folder_state::unverified:
+    case output_folder_state::changed:
+        return;  // the bench's marker: pictures of the same names are replaced, nothing else is touched
     case output_folder_state::someone_elses:
         throw bench_error(folder.string() + ": expected a new or empty folder for the pictures, or one gauge-bench " +
                           "made; this one holds other files, and the bench writes into no folder it did not make");

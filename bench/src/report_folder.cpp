@@ -75,7 +75,8 @@ void report_folder::remove_stale_folders() const
     for (const fs::directory_entry& entry : fs::directory_iterator(final_.parent_path(), error)) {
         const std::string sibling = entry.path().filename().string();
         bool ours = sibling.starts_with(name + ".part-") || sibling.starts_with(name + ".old-");
-        if (ours && inspect_output_folder(entry.path()) == output_folder_state::bench_made) {
+        const output_folder_state state = ours ? inspect_output_folder(entry.path()) : output_folder_state::missing;
+        if (state == output_folder_state::bench_made || state == output_folder_state::unverified) {
             std::error_code ignored;
             fs::remove_all(entry.path(), ignored);
         }
@@ -84,18 +85,25 @@ void report_folder::remove_stale_folders() const
 
 void report_folder::check_final_place(bool at_completion) const
 {
-    const std::string rule = "; the bench writes a report only into a new or empty folder, or (with --force) over a "
-                             "report of its own";
+    const std::string rule = "; the bench writes a report only into a new or empty folder, or over a report of its "
+                             "own that holds nothing but what it wrote there";
     const std::string now = at_completion ? " (it changed while the report was being made)" : "";
-    switch (inspect_output_folder(final_)) {
+    const output_folder_finding found = inspect_output_folder_closely(final_);
+    switch (found.state) {
     case output_folder_state::missing:
     case output_folder_state::empty:
-        return;
     case output_folder_state::bench_made:
+        return;
+    case output_folder_state::unverified:
         if (!force_) {
-            throw bench_error(shown_ + ": holds a previous report of gauge-bench; give --force to replace it");
+            throw bench_error(shown_ + ": holds a previous report of gauge-bench that does not list its files; give "
+                              "--force to replace it");
         }
         return;
+    case output_folder_state::changed:
+        throw bench_error(shown_ + ": holds a report of gauge-bench, but " + found.detail + now +
+                          "; the bench replaces a folder only when it holds nothing but what it wrote, also with "
+                          "--force: move that out, or write elsewhere");
     case output_folder_state::someone_elses:
         throw bench_error(shown_ + ": is a folder gauge-bench did not make (it holds other files)" + now +
                           rule);
@@ -124,6 +132,9 @@ void report_folder::count_bytes(int64_t bytes)
 void report_folder::complete()
 {
     check_final_place(true);
+    // What this run wrote, listed in its marker: the folder is the bench's to
+    // replace next time only while it holds exactly these files.
+    record_output_files(building_);
     std::error_code error;
     fs::path previous;
     switch (inspect_output_folder(final_)) {
@@ -131,6 +142,7 @@ void report_folder::complete()
         fs::remove(final_, error);  // removes an empty folder only
         break;
     case output_folder_state::bench_made:
+    case output_folder_state::unverified:
         previous = unused_sibling(final_, ".old");
         fs::rename(final_, previous, error);
         break;

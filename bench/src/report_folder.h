@@ -13,9 +13,10 @@ namespace bench {
 // moved there only when complete; dropped if never completed, so that a
 // failed run leaves the previous report (or nothing) rather than half of one.
 //
-// The final place must not exist, be an empty folder, or (with `force`) hold
-// a previous report of the bench (its marker file): the bench never deletes
-// or overwrites anything it did not make. A lock beside the final place
+// The final place must not exist, be an empty folder, or hold a previous
+// report of the bench and nothing else, each file as its marker lists it (a
+// report whose marker lists no files, from an earlier bench, only with
+// `force`): the bench never deletes or overwrites anything it did not make. A lock beside the final place
 // refuses a second run into it while this one lasts.
 class report_folder {
 public:

@@ -115,24 +115,73 @@ class report_places(hostile_case):
         self.refused("render", "ZEL2_VSI", "--out", "", "--gauges", GAUGES,
                      message='--out "": expected a folder name for the pictures')
 
-    def test_a_previous_report_is_replaced_only_with_force_and_part_and_old_folders_are_left_alone(self):
+    def test_a_previous_report_is_replaced_while_it_holds_only_what_the_bench_wrote(self):
         write("rep.part/mine.txt", "a folder of the user's\n")
         write("rep.old/mine.txt", "another\n")
         before = snapshot()
         self.run_report("rep")
         self.assertTrue(os.path.isfile(os.path.join(WORK, "rep", ".gauge-bench-output")), "the marker")
         self.assertEqual(outside(snapshot(), "rep"), outside(before, "rep"))
-        self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "rep", "--gauges", GAUGES,
-                     message="rep: holds a previous report of gauge-bench; give --force to replace it")
+        # Unchanged, it is the bench's to replace: no --force needed.
+        self.run_report("rep")
         self.run_report("rep", "--force")
         self.assertEqual(outside(snapshot(), "rep"), outside(before, "rep"), "rep.part and rep.old kept")
         self.assertTrue(os.path.isfile(os.path.join(WORK, "rep", "index.html")))
+
+    def test_a_report_with_a_file_added_or_changed_is_kept_also_with_force(self):
+        self.run_report("rep")
+        cases = [("notes.txt", "notes.txt was not written there by the bench"),
+                 ("mine/data.csv", "mine/data.csv was not written there by the bench"),
+                 ("frames/extra.png", "frames/extra.png was not written there by the bench"),
+                 ("index.html", "index.html was changed after the bench wrote it")]
+        for name, message in cases:
+            with self.subTest(name=name):
+                path = os.path.join(WORK, "rep", name)
+                kept = None
+                if os.path.exists(path):
+                    with open(path, "rb") as original:
+                        kept = original.read()
+                write("rep/" + name, "the user's\n", mode="a")
+                for force in ([], ["--force"]):
+                    self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "rep",
+                                 "--gauges", GAUGES, *force, message="rep: holds a report of gauge-bench, but " + message)
+                    self.refused("compare", "rep", "rep", "--out", "rep", *force, message="--out rep: is the input rep")
+                if kept is None:
+                    os.remove(path)
+                else:
+                    with open(path, "wb") as restored:
+                        restored.write(kept)
+        self.run_report("rep")
+
+    def test_a_copy_of_the_marker_makes_no_folder_the_benchs(self):
+        self.run_report("rep")
+        with open(os.path.join(WORK, "rep", ".gauge-bench-output")) as listing:
+            written = listing.read()
+        for marker in [written,
+                       "This folder was made by gauge-bench for its output; gauge-bench may replace it.\n"]:
+            with self.subTest(marker=marker[-40:]):
+                write("mine/notes.txt", "precious\n")
+                write("mine/index.html", "my page\n")
+                write("mine/.gauge-bench-output", marker)
+                self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "mine", "--force",
+                             "--gauges", GAUGES, message="mine: holds a report of gauge-bench, but ")
+                with open(os.path.join(WORK, "mine", "notes.txt")) as notes:
+                    self.assertEqual(notes.read(), "precious\n")
+                shutil.rmtree(os.path.join(WORK, "mine"))
+
+    def test_compare_writes_over_none_of_its_inputs(self):
+        self.run_report("rep")
+        self.run_report("other")
+        for out in ["rep", "other", "rep/inside", "."]:
+            with self.subTest(out=out):
+                self.refused("compare", "rep", "other", "--out", out, "--force",
+                             message="--out %s: is the input " % out)
 
     def test_a_report_from_before_the_marker_is_replaced_with_force_but_not_with_a_file_of_the_users_in_it(self):
         for name in ["index.html", "report.json", "Window00.png", "frames/ZEL2_VSI-00000.png"]:
             write("older/" + name, "from an earlier bench\n")
         self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "older", "--gauges", GAUGES,
-                     message="older: holds a previous report of gauge-bench; give --force to replace it")
+                     message="older: holds a previous report of gauge-bench that does not list its files; give --force")
         write("older/frames/notes.txt", "the user's\n")
         self.refused("run", "--panel", "one.cfg", "--scenario", "short.json", "--out", "older", "--force",
                      "--gauges", GAUGES, message="older: is a folder gauge-bench did not make")
