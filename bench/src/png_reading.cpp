@@ -17,6 +17,14 @@ rgba_image decode_png(std::span<const uint8_t> bytes, const std::string& what)
         throw bench_error(what + ": too large for a picture of a report");
     }
     int width = 0, height = 0, channels = 0;
+    // The size a file claims is checked before its pixels are unpacked: a
+    // small file may claim a picture of gigabytes.
+    constexpr int64_t most_pixels = int64_t{1} << 26;
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels) != 0 &&
+        int64_t{width} * height > most_pixels) {
+        throw bench_error(what + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels, more than a report's picture may have (" + std::to_string(most_pixels) + ")");
+    }
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4),
         stbi_image_free);
@@ -32,7 +40,7 @@ rgba_image decode_png(std::span<const uint8_t> bytes, const std::string& what)
 
 rgba_image read_png_file(const std::filesystem::path& file)
 {
-    const std::string bytes = read_text_file(file, "picture", size_t{256} << 20);
+    const std::string bytes = read_regular_file(file, "picture", size_t{256} << 20);
     return decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, file.generic_string());
 }
 

@@ -37,6 +37,25 @@ std::string read_text_file(const std::filesystem::path& path, const std::string&
     return text;
 }
 
+std::string read_regular_file(const std::filesystem::path& path, const std::string& what, size_t max_bytes)
+{
+    const std::string shown = path.generic_string();
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        throw bench_error(shown + ": cannot read the " + what + " (no such file)");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw bench_error(shown + ": expected the " + what + " as a regular file, not a folder, pipe or device");
+    }
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > max_bytes) {
+        throw bench_error(shown + ": expected a " + what + " of at most " + std::to_string(max_bytes) + " bytes" +
+                          (error ? "" : ", it has " + std::to_string(size)));
+    }
+    return read_text_file(path, what, max_bytes);
+}
+
 void write_text_file(const std::filesystem::path& path, std::string_view text)
 {
     std::filesystem::path partial = unused_sibling(path, ".part");

@@ -368,6 +368,80 @@ class work_limits(hostile_case):
                              "or raise the budget with --max-megabytes")
 
 
+class forged_reports(hostile_case):
+    """compare checks each report for the structure run writes before comparing, naming the file and JSON path."""
+
+    def forged(self, name, change):
+        """A copy of a real report with report.json changed by `change(data)`."""
+        if not os.path.isdir(os.path.join(WORK, "real")):
+            self.run_report("real")
+        shutil.rmtree(os.path.join(WORK, name), ignore_errors=True)
+        shutil.copytree(os.path.join(WORK, "real"), os.path.join(WORK, name))
+        path = os.path.join(WORK, name, "report.json")
+        with open(path) as original:
+            data = json.load(original)
+        change(data)
+        with open(path, "w") as out:
+            json.dump(data, out)
+        return name
+
+    def test_forged_structures_are_refused_with_the_file_and_path(self):
+        def index(value):
+            def change(data):
+                for sample in data["samples"]:
+                    sample["gauges"][0] = value
+            return change
+
+        def repeat_samples(data):
+            data["samples"] = [sample for sample in data["samples"] for _ in range(1000)]
+
+        def twice_listed(data):
+            data["gauges"].append(data["gauges"][0])
+            for sample in data["samples"]:
+                sample["gauges"].append(sample["gauges"][0])
+                sample["values"].append(sample["values"][0])
+
+        def missing_index(data):
+            data["samples"][1]["gauges"] = []
+
+        cases = [("huge", index(2 ** 40), "huge/report.json: /samples/0/gauges/0: expected the index of one of "
+                                          "ZEL2_VSI's 1 pictures (0 to 0), found 1099511627776"),
+                 ("text", index("0"), 'text/report.json: /samples/0/gauges/0: expected the index of one of '
+                                     'ZEL2_VSI\'s 1 pictures (0 to 0), found "0"'),
+                 ("negative", index(-1), "negative/report.json: /samples/0/gauges/0: expected the index"),
+                 ("repeated", repeat_samples, "repeated/report.json: /samples/1/frame: frame 0 is sampled twice"),
+                 ("twice", twice_listed, 'twice/report.json: /gauges/1/name: the gauge "ZEL2_VSI" is listed twice '
+                                         '(also /gauges/0)'),
+                 ("short", missing_index, "short/report.json: /samples/1/gauges: expected one picture index for "
+                                          "each of the 1 gauges, found 0")]
+        for name, change, message in cases:
+            with self.subTest(name=name):
+                self.forged(name, change)
+                for a, b in [(name, "real"), ("real", name)]:
+                    self.refused("compare", a, b, "--out", "cmp", message=message)
+
+    def test_a_device_or_a_pipe_is_refused_without_reading_it(self):
+        if UNDER_WINE:
+            self.skipTest("the devices and pipes of the Linux file system")
+        self.forged("device", lambda data: None)
+        os.remove(os.path.join(WORK, "device", "report.json"))
+        os.symlink("/dev/zero", os.path.join(WORK, "device", "report.json"))
+        self.forged("pipe", lambda data: None)
+        os.remove(os.path.join(WORK, "pipe", "report.json"))
+        os.mkfifo(os.path.join(WORK, "pipe", "report.json"))
+        self.forged("sheet", lambda data: None)
+        sheet = os.path.join(WORK, "sheet", "frames", "ZEL2_VSI-000.png")
+        os.remove(sheet)
+        os.symlink("/dev/zero", sheet)
+        self.forged("altered", lambda data: data["samples"][0]["values"][0].append(1))
+        for name, message in [("device", "device/report.json: expected the report as a regular file"),
+                              ("pipe", "pipe/report.json: expected the report as a regular file"),
+                              ("sheet", "sheet/frames/ZEL2_VSI-000.png: expected the picture as a regular file")]:
+            with self.subTest(name=name):
+                _, took = self.refused("compare", name, "altered", "--out", "cmp", message=message)
+                self.assertLess(took, 30, "refused without reading forever")
+
+
 class faulting_modules(hostile_case):
     """A module that faults ends the bench at once with one line naming it, its gauge and its callback."""
 
