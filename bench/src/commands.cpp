@@ -33,13 +33,6 @@ std::filesystem::path gauges_folder_of(const std::string& given)
     return given.empty() ? default_gauges_folder() : std::filesystem::path(given);
 }
 
-std::string number_text(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 // Sets up the session the way render and click share: values set, gauges
 // created, `frames` cycles driven with the named values held before each.
 struct prepared_target {

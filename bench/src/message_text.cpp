@@ -1,5 +1,7 @@
 #include "message_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace bench {
@@ -27,6 +29,28 @@ size_t utf8_sequence(std::string_view text, size_t at)
 }
 
 }  // namespace
+
+std::string number_text(double value)
+{
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value < 0 ? "-inf" : "inf";
+    }
+    char text[40];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+std::string count_text(uint64_t count, std::string_view singular, std::string_view plural)
+{
+    std::string text = std::to_string(count) + " ";
+    if (count == 1) {
+        return text.append(singular);
+    }
+    return plural.empty() ? text.append(singular).append("s") : text.append(plural);
+}
 
 bool is_utf8(std::string_view text)
 {

@@ -258,7 +258,7 @@ class refusals(unittest.TestCase):
         self.refused("click", "ZEL2_VSI", 248, 0, message="expected a pixel of ZEL2_VSI, x from 0 to 247")
 
     def test_malformed_value(self):
-        self.refused("render", "ZEL2_VSI", "--set", "65=fast", message="--set 65=fast: expected TOKEN=VALUE")
+        self.refused("render", "ZEL2_VSI", "--set", "65=fast", message="--set 65=fast: expected a number after '='")
 
 
 CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "catalogue", "host_catalogue.json")

@@ -34,22 +34,43 @@ INSTANTIATE_TEST_SUITE_P(texts, variable_assignment,
                                            good_variable{"74=1e-310", 74, 1e-310},
                                            good_variable{"5=0.1", 5, 0.1}));
 
-class bad_variable : public ::testing::TestWithParam<std::string> {};
+struct refused_variable {
+    std::string text;
+    std::string opening;  // what the message says first, after "--set TEXT: "
+};
 
-TEST_P(bad_variable, is_refused_naming_the_text_and_the_form)
+class bad_variable : public ::testing::TestWithParam<refused_variable> {};
+
+TEST_P(bad_variable, is_refused_saying_the_useful_thing_first)
 {
     try {
-        bench::parse_variable_assignment(GetParam());
+        bench::parse_variable_assignment(GetParam().text);
         FAIL() << "accepted";
     } catch (const bench::bench_error& error) {
-        EXPECT_EQ(std::string(error.what()), "--set " + GetParam() +
-                                                 ": expected TOKEN=VALUE, a host variable token (a whole number "
-                                                 "other than 0) and a number, as in 65=1500");
+        const std::string message = error.what();
+        const std::string head = "--set " + GetParam().text + ": " + GetParam().opening;
+        EXPECT_EQ(message.substr(0, head.size()), head) << message;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(texts, bad_variable,
-                         ::testing::Values("65", "=5", "65=", "0=1", "vs=1", "65=1.5.3", "65=1e999", "65=12 ", "6 5=1"));
+INSTANTIATE_TEST_SUITE_P(
+    texts, bad_variable,
+    ::testing::Values(refused_variable{"65", "expected NAME=VALUE or TOKEN=VALUE"},
+                      refused_variable{"=5", "expected NAME=VALUE or TOKEN=VALUE"},
+                      refused_variable{"65=", "expected NAME=VALUE or TOKEN=VALUE"},
+                      refused_variable{"0=1", "'0' is neither a host variable's name nor a token"},
+                      refused_variable{"vs=1", "'vs' is neither a host variable's name nor a token"},
+                      refused_variable{"6 5=1", "'6 5' is neither"},
+                      refused_variable{"65=1.5.3", "expected a number after '=', as in 65=1500"},
+                      refused_variable{"65=1e999", "1e999 is beyond the largest number"},
+                      refused_variable{"65=12 ", "write the number alone, in ft/min, as in 65=12"},
+                      refused_variable{"vertical_speed=2540fpm", "write the number alone, in ft/min, as in vertical_speed=2540"},
+                      refused_variable{"altitude=12,800", "write the number alone, in ft, as in altitude=12800"},
+                      refused_variable{"pressure_setting=1013hPa", "write the number alone, in inHg or hPa, as in pressure_setting=1013"},
+                      refused_variable{"pressure_setting=29.92inHg", "write the number alone, in inHg or hPa, as in pressure_setting=29.92"},
+                      refused_variable{"altitude=1.2e4ft", "write the number alone, in ft, as in altitude=1.2e4"},
+                      refused_variable{"99999=5kg", "write the number alone, as in 99999=5"},
+                      refused_variable{"vertical_speed=fast", "expected a number after '='"}));
 
 TEST(named_assignment, reads_name_and_unsigned_word)
 {
@@ -92,9 +113,7 @@ TEST(variable_assignment_names, a_near_miss_is_refused_with_the_nearest_name)
         bench::parse_variable_assignment("vertical_sped=1905");
         FAIL() << "accepted";
     } catch (const bench::bench_error& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "--set vertical_sped=1905: expected TOKEN=VALUE, a host variable token (a whole number other than 0) "
-                  "and a number, as in 65=1500 (did you mean vertical_speed?)");
+        EXPECT_TRUE(std::string(error.what()).starts_with("--set vertical_sped=1905: did you mean vertical_speed? ")) << error.what();
     }
 }
 
