@@ -3,6 +3,7 @@
 #include "check_worker.h"
 #include "checks.h"
 #include "child_process.h"
+#include "module_lookup.h"
 #include "module_validation.h"
 #include "report.h"
 #include "validate_options.h"
@@ -55,7 +56,7 @@ void list_checks()
 
 // The checks to run, once the command line is known to name them and
 // module files that exist; otherwise `error` says what is wrong.
-std::vector<std::string> planned_checks(const validate_options& given, std::string& error)
+std::vector<std::string> planned_checks(validate_options& given, std::string& error)
 {
     std::vector<std::string> checks = selected_checks(given, error);
     if (!error.empty()) {
@@ -65,11 +66,19 @@ std::vector<std::string> planned_checks(const validate_options& given, std::stri
         error = "no module files given (validate --help)";
         return {};
     }
-    for (const std::string& file : given.files) {
-        std::error_code ignored;
-        if (!std::filesystem::is_regular_file(file, ignored)) {
-            error = file + ": no such module file";
+    // Looked up as every command of the bench looks a module up: a name in
+    // the gauges folder, a path as it is.
+    const std::filesystem::path gauges_folder = given.gauges_folder.empty()
+                                                    ? gauges_folder_beside(current_executable())
+                                                    : std::filesystem::path(given.gauges_folder);
+    for (std::string& file : given.files) {
+        module_lookup found = find_module(file, gauges_folder);
+        if (!found.problem.empty()) {
+            error = found.problem;
             return {};
+        }
+        if (found.by_name) {
+            file = found.file.string();
         }
     }
     return checks;

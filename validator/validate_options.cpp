@@ -15,7 +15,9 @@ std::optional<int> parse_validate_options(int argc, char** argv, validate_option
                  "feeds it hostile values and reports every check that fails.",
                  "validate"};
     app.allow_windows_style_options(false);  // a path such as /work/x.gau is a file, not an option
-    app.add_option("files", given.files, "module files (.gau)");
+    app.add_option("files", given.files, "module files (.gau), or module names (ZEL2_VSI) looked up in --gauges");
+    app.add_option("--gauges", given.gauges_folder,
+                   "folder where modules are looked up by name (default: the gauges folder beside this program's)");
     app.add_flag("--json", given.json, "print the report as JSON instead of text");
     app.add_option("--junit", given.junit, "also write a JUnit XML report to this file");
     app.add_option("--seed", given.seed, "seed of the random walk; the report gives the one used")

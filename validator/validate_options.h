@@ -9,7 +9,8 @@
 namespace validator {
 
 struct validate_options {
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // module files, or names looked up in the gauges folder
+    std::string gauges_folder;       // empty: the gauges folder beside the program's
     bool json = false;
     std::string junit;
     uint64_t seed = 0;

@@ -7,6 +7,7 @@
 #include "input_checks.h"
 #include "message_text.h"
 #include "module_declarations.h"
+#include "module_lookup.h"
 #include "output_files.h"
 #include "panel_host.h"
 #include "panel_picture.h"
@@ -243,6 +244,13 @@ int inspect_command(const inspect_options& options)
     std::filesystem::path file = !placement.module_path.empty()
                                      ? std::filesystem::path(placement.module_path)
                                      : gauges_folder_of(options.gauges_folder) / (placement.module_name + ".gau");
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(file, missing)) {
+        validator::module_lookup found =
+            validator::find_module(placement.module_path.empty() ? placement.module_name : placement.module_path,
+                                   gauges_folder_of(options.gauges_folder));
+        throw bench_error("inspect " + found.problem);
+    }
     json declarations;
     try {
         declarations = inspect_module(file, native_bitmap_folder(placement.module_name));

@@ -5,6 +5,8 @@
 #include "bench_error.h"
 #include "commands.h"
 #include "fault_handler.h"
+#include "host_catalogue.h"
+#include "message_text.h"
 #include "program_paths.h"
 #include "host_error.h"
 
@@ -12,7 +14,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -149,9 +153,31 @@ int main(int argc, char** argv)
     app.add_subcommand("validate", "check gauge modules before they reach a panel (options: validate --help)")
         ->allow_extras();
 
-    // The usage line names the program as the user would write its path.
-    if (argc >= 1 && argv[0] != nullptr) {
+    // The usage line names the program as the user would write its path:
+    // as typed to the launcher that runs it under Wine, else as started.
+    const char* typed_as = std::getenv("GAUGE_BENCH_TYPED_AS");
+    if (typed_as != nullptr && *typed_as != '\0' && std::strlen(typed_as) < 4096) {
+        app.name(bench::message_excerpt(typed_as, 400));
+    } else if (argc >= 1 && argv[0] != nullptr) {
         app.name(bench::shown_path(argv[0]));
+    }
+    // A mistyped command is named with the nearest one, not met with "a subcommand is required".
+    if (argc >= 2 && argv[1] != nullptr && argv[1][0] != '-') {
+        std::vector<std::string> names;
+        for (const CLI::App* command : app.get_subcommands({})) {
+            names.push_back(command->get_name());
+        }
+        if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+            std::string list;
+            for (const std::string& name : names) {
+                list += (list.empty() ? "" : ", ") + name;
+            }
+            auto nearest = host_catalogue::nearest_name(argv[1], names);
+            std::fprintf(stderr, "gauge-bench: %s%s is not a command; the commands are %s (%s --help)\n",
+                         nearest ? ("did you mean " + *nearest + "? ").c_str() : "",
+                         ("'" + bench::message_excerpt(argv[1]) + "'").c_str(), list.c_str(), app.get_name().c_str());
+            return static_cast<int>(CLI::ExitCodes::ExtrasError);
+        }
     }
     try {
         app.parse(argc, argv);

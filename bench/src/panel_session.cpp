@@ -7,6 +7,7 @@
 #include "input_limits.h"
 #include "message_text.h"
 #include "module_file_check.h"
+#include "module_lookup.h"
 #include "panel_host.h"
 #include "program_paths.h"
 
@@ -70,21 +71,20 @@ void place(session_gauge& gauge, const panel_gauge& placement)
     gauge.height = static_cast<int>(height);
 }
 
-// " (did you mean ZEL2_VSI?)" when a module file is missing and one of a
-// near name lies beside it.
-std::string nearest_module(const std::filesystem::path& file)
+// A module that is not there is called missing, with the folder it was
+// looked for in and the nearest name beside it, before anything reads it.
+void refuse_missing_module(const panel_gauge& placement, const std::filesystem::path& file,
+                           const std::filesystem::path& gauges_folder)
 {
     std::error_code error;
-    if (std::filesystem::exists(file, error) || !std::filesystem::is_directory(file.parent_path(), error)) {
-        return "";
+    if (std::filesystem::is_regular_file(file, error)) {
+        return;
     }
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
-        if (entry.path().extension() == ".gau" && names.size() < 1000) {
-            names.push_back(entry.path().stem().string());
-        }
-    }
-    return host_catalogue::did_you_mean(file.stem().string(), names);
+    bool by_name = placement.module_path.empty() && !validator::names_a_module_path(placement.module_name);
+    validator::module_lookup lookup =
+        validator::find_module(by_name ? placement.module_name : file.string(), gauges_folder);
+    throw bench_error(placement.source + ": " +
+                      (lookup.problem.empty() ? file.string() + ": no such module file" : lookup.problem));
 }
 
 // The system's loader trusts a module file's headers and directories; a
@@ -126,13 +126,14 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             auto& module = modules_[std::filesystem::absolute(file).lexically_normal()];
             try {
                 if (!module) {
+                    refuse_missing_module(placement, file, gauges_folder);
                     refuse_damaged_module(file, placement.source);
                     module_call call(file.string(), placement.gauge_name, "loading");
                     module = std::make_unique<standin::gauge_module>(file);
                 }
             } catch (const standin::host_error& error) {
                 modules_.erase(std::filesystem::absolute(file).lexically_normal());
-                throw bench_error(placement.source + ": " + error.what() + nearest_module(file));
+                throw bench_error(placement.source + ": " + error.what());
             }
             std::string gauge_name = module->gauge_name();
             if (!placement.gauge_name.empty() && placement.gauge_name != gauge_name) {

@@ -1,5 +1,7 @@
 #include "target_layout.h"
 
+#include "module_lookup.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -23,10 +25,16 @@ panel_layout target_layout(const std::string& target, const panel_layout_options
     if (ends_with_folded(target, ".cfg")) {
         return read_panel_layout_file(target, layout_options);
     }
-    bool is_path = target.find('/') != std::string::npos || target.find('\\') != std::string::npos ||
-                   ends_with_folded(target, ".gau");
+    // Looked up as every command looks a module up: a name ("ZEL2_VSI",
+    // "ZEL2_VSI.gau") in the gauges folder, a path as it is.
+    std::error_code error;
+    bool is_path = validator::names_a_module_path(target) ||
+                   (ends_with_folded(target, ".gau") && std::filesystem::is_regular_file(target, error));
     if (is_path) {
         return single_module_layout(std::filesystem::path(target).stem().string(), target);
+    }
+    if (ends_with_folded(target, ".gau")) {
+        return single_module_layout(target.substr(0, target.size() - 4), "");
     }
     return single_module_layout(target, "");
 }

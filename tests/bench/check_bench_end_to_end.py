@@ -214,7 +214,7 @@ class refusals(unittest.TestCase):
         return err
 
     def test_missing_module(self):
-        self.refused("render", "ZEL2_Nothing", message="ZEL2_Nothing.gau: no such module file")
+        self.refused("render", "ZEL2_Nothing", message="ZEL2_Nothing: no module file ZEL2_Nothing.gau in the gauges folder ")
 
     def test_library_without_the_two_exports(self):
         shutil.copy(SOUND, os.path.join(WORK, "NotAGauge.gau"))
@@ -316,8 +316,9 @@ class names(unittest.TestCase):
         self.refused("render", "ZEL2_Collective", "--named", "collective=1", "--no-pictures",
                      message='--named collective=1: no gauge of this panel has registered the named variable '
                              '"collective" (did you mean collextive?)')
-        self.refused("render", "ZEL2_VSI", "--set", "vertical_sped=1", message="(did you mean vertical_speed?)")
-        self.refused("render", "ZEL2_VIS", message="ZEL2_VIS.gau: no such module file (did you mean ZEL2_VSI?)")
+        self.refused("render", "ZEL2_VSI", "--set", "vertical_sped=1", message="did you mean vertical_speed?")
+        self.refused("render", "ZEL2_VIS", message="ZEL2_VIS: no module file ZEL2_VIS.gau in the gauges folder ")
+        self.refused("render", "ZEL2_VIS", message="(did you mean ZEL2_VSI?)")
         pair = write("near.cfg", "[Window00]\nsize=600,300\ngauge00=ZEL2_VSI!ZEL2_VSI, 0, 0\n"
                      "gauge01=ZEL2_AOA!ZEL2_AOA, 250, 0\n")
         self.refused("click", pair, 1, 1, "--gauge", "ZEL2_AoA", message="(ZEL2_VSI, ZEL2_AOA) (did you mean ZEL2_AOA?)")
@@ -358,7 +359,7 @@ class names(unittest.TestCase):
         folder = os.path.join(WORK, "my gauges")
         os.makedirs(folder, exist_ok=True)
         _, err, _ = bench("render", "--gauges", folder, "ZEL2_Nothing", expect=1)
-        self.assertIn(os.path.join(folder, "ZEL2_Nothing.gau"), err)
+        self.assertIn("ZEL2_Nothing.gau in the gauges folder " + folder, err)
         self.assertNotIn("\\", err)
 
 

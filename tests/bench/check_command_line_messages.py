@@ -1,0 +1,86 @@
+"""gauge-bench's messages and exit codes, as a new user meets them: one table
+of command lines, each with the exit code it must give and the words that
+must appear in what it prints (standard output and error together), in
+order. Run natively and under Wine.
+
+usage: check_command_line_messages.py WORK_DIR GAUGES_DIR PROGRAM [LAUNCHER]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+WORK, GAUGES, PROGRAM = sys.argv[1:4]
+LAUNCHER = sys.argv[4:5]
+
+# A missing module is called missing, in the folder looked in, with the nearest name.
+MISSING = "no module file ZEL2_VSl.gau in the gauges folder"
+
+# (command line, exit code, words that must appear, in this order). "{gauges}"
+# stands for the gauges folder, "{work}" for the work folder.
+CASES = [
+    # Modules are looked up by name the same way in every command.
+    (["render", "ZEL2_VSl", "--no-pictures"], 1, [MISSING, "(did you mean ZEL2_VSI?)"]),
+    (["render", "ZEL2_VSI.gau", "--no-pictures"], 0, ["ZEL2_VSI (", "ZEL2_VSI.gau)"]),
+    (["inspect", "ZEL2_VSl"], 1, [MISSING, "(did you mean ZEL2_VSI?)"]),
+    (["inspect", "ZEL2_VSI.gau"], 0, ["ZEL2_VSI"]),
+    (["click", "ZEL2_VSl", "1", "1"], 1, [MISSING, "(did you mean ZEL2_VSI?)"]),
+    (["validate", "ZEL2_VSl"], 2, [MISSING, "(did you mean ZEL2_VSI?)"]),
+    (["validate", "ZEL2_VSI", "--only", "records"], 0, ["ZEL2_VSI.gau", "0 failed"]),
+    (["validate", "ZEL2_VSI.gau", "--only", "records"], 0, ["ZEL2_VSI.gau", "0 failed"]),
+    (["render", "nowhere/ZEL2_VSI.gau"], 1, ["nowhere/ZEL2_VSI.gau: no such module file", "no folder nowhere"]),
+    (["render", "{gauges}/ZEL2_VSl.gau"], 1, ["no such module file", "did you mean", "ZEL2_VSI.gau?"]),
+    # Errors say the useful thing first.
+    (["render", "ZEL2_VSI", "--set", "vertical_sped=2540"], 1,
+     ["--set vertical_sped=2540: did you mean vertical_speed?"]),
+    (["render", "ZEL2_VSI", "--set", "vertical_speed=2540fpm"], 1,
+     ["--set vertical_speed=2540fpm: write the number alone, in ft/min, as in vertical_speed=2540"]),
+    (["render", "ZEL2_Altimeter", "--set", "altitude=12,800"], 1,
+     ["--set altitude=12,800: write the number alone, in ft, as in altitude=12800"]),
+    (["render", "ZEL2_Altimeter", "--set", "pressure_setting=1013hPa"], 1,
+     ["write the number alone, in inHg or hPa, as in pressure_setting=1013"]),
+    (["render", "ZEL2_VSI", "--set", "65=fast"], 1, ["--set 65=fast: expected a number after '='"]),
+    (["rendr", "ZEL2_VSI"], 109, ["did you mean render?", "'rendr' is not a command", "render, click"]),
+    (["frobnicate"], 109, ["'frobnicate' is not a command", "the commands are run, render"]),
+    # Numbers as people wrote them.
+    (["render", "ZEL2_Altimeter", "--set", "pressure_setting=29.92", "--no-pictures"], 0,
+     ["set pressure_setting (76, inHg or hPa) = 29.92\n", "text from pressure_setting (76, inHg or hPa) = 29.92]"]),
+]
+
+
+def run(arguments, environment=None):
+    command = LAUNCHER + [PROGRAM] + arguments
+    env = dict(os.environ)
+    env.update(environment or {})
+    done = subprocess.run(command, cwd=WORK, capture_output=True, text=True, timeout=600, env=env)
+    return done.returncode, done.stdout + done.stderr
+
+
+class command_line_messages(unittest.TestCase):
+    def test_every_case(self):
+        for arguments, code, words in CASES:
+            arguments = [a.replace("{gauges}", GAUGES).replace("{work}", WORK) for a in arguments]
+            if arguments[0] in ("render", "click", "inspect", "validate") and "--gauges" not in arguments:
+                arguments = arguments + ["--gauges", GAUGES]
+            with self.subTest(command=" ".join(arguments)):
+                status, text = run(arguments)
+                self.assertEqual(status, code, text)
+                at = 0
+                for word in words:
+                    found = text.find(word, at)
+                    self.assertGreaterEqual(found, 0, "%r not found (in order) in:\n%s" % (word, text))
+                    at = found + len(word)
+
+    def test_help_names_the_program_as_typed(self):
+        # The launcher that runs the program under Wine says how it was typed.
+        status, text = run(["render", "--help"], {"GAUGE_BENCH_TYPED_AS": "dist/bench/gauge-bench"})
+        self.assertEqual(status, 0, text)
+        self.assertIn("Usage: dist/bench/gauge-bench render [OPTIONS]", text)
+        self.assertNotIn(".exe", text)
+
+
+if __name__ == "__main__":
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
