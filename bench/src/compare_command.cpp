@@ -7,6 +7,7 @@
 
 #include "bench_error.h"
 #include "default_files.h"
+#include "message_text.h"
 #include "picture_files.h"
 #include "picture_writer.h"
 #include "png_encoder.h"
@@ -123,6 +124,89 @@ std::string short_json(const json& value)
     return text.size() > 80 ? text.substr(0, 77) + "..." : text;
 }
 
+// A value of a report as a person reads it: numbers in their shortest form,
+// "nan" and the like as they are, anything else as short JSON.
+std::string value_text(const json& value)
+{
+    if (value.is_number()) {
+        return number_text(value.get<double>());
+    }
+    if (value.is_string()) {
+        return message_excerpt(value.get<std::string>(), 40);
+    }
+    if (value.is_null()) {
+        return "nothing";
+    }
+    return short_json(value);
+}
+
+std::string values_text(const json& values)
+{
+    if (!values.is_array()) {
+        return value_text(values);
+    }
+    if (values.empty()) {
+        return "none";
+    }
+    std::string text;
+    for (size_t i = 0; i < values.size() && i < 8; ++i) {
+        text += (i == 0 ? "" : ", ") + value_text(values[i]);
+    }
+    return values.size() > 8 ? text + ", ..." : text;
+}
+
+// What differs between two element entries of a sample ({"v": values,
+// "t": text, "h": hidden}), in words: "value 1181.1 in A, 1200 in B".
+std::string element_difference_text(const json& a, const json& b)
+{
+    if (!a.is_object() || !b.is_object()) {
+        return (a.is_null() ? std::string("no such element") : short_json(a)) + " in A, " +
+               (b.is_null() ? std::string("no such element") : short_json(b)) + " in B";
+    }
+    std::vector<std::string> parts;
+    const json none;
+    auto field = [&](const char* key) -> const json& { return a.contains(key) ? a[key] : none; };
+    auto other = [&](const char* key) -> const json& { return b.contains(key) ? b[key] : none; };
+    if (field("v") != other("v")) {
+        const bool one = field("v").is_array() && field("v").size() == 1 && other("v").is_array() && other("v").size() == 1;
+        parts.push_back(std::string(one ? "value " : "values ") + values_text(field("v")) + " in A, " +
+                        values_text(other("v")) + " in B");
+    }
+    if (field("t") != other("t")) {
+        auto quoted = [](const json& text) {
+            return text.is_string() ? "\"" + message_excerpt(text.get<std::string>(), 40) + "\"" : value_text(text);
+        };
+        parts.push_back("text " + quoted(field("t")) + " in A, " + quoted(other("t")) + " in B");
+    }
+    if (field("h") != other("h")) {
+        auto shown = [](const json& hidden) { return hidden == true ? "hidden" : "shown"; };
+        parts.push_back(std::string(shown(field("h"))) + " in A, " + shown(other("h")) + " in B");
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : "; ") + part;
+    }
+    return text.empty() ? short_json(a) + " in A, " + short_json(b) + " in B" : text;
+}
+
+// "vertical_speed (65, ft/min)" for a token the report's inputs name.
+std::string input_name(const json& inputs, const std::string& token)
+{
+    if (inputs.is_array()) {
+        for (const json& input : inputs) {
+            if (input.is_object() && input.contains("token") && input["token"].is_number_integer() &&
+                std::to_string(input["token"].get<int64_t>()) == token && input.contains("name") &&
+                input["name"].is_string()) {
+                std::string unit = input.contains("unit") && input["unit"].is_string()
+                                       ? ", " + message_excerpt(input["unit"].get<std::string>(), 40)
+                                       : "";
+                return message_excerpt(input["name"].get<std::string>(), 60) + " (" + token + unit + ")";
+            }
+        }
+    }
+    return "token " + message_excerpt(token, 20);
+}
+
 class comparison {
 public:
     comparison(const compare_options& options, report_reader& a, report_reader& b, const fs::path& out)
@@ -149,6 +233,7 @@ public:
                 note("frame", "frame " + std::to_string(frame) + " was sampled only in B");
             }
         }
+        compare_inputs(frames_a, frames_b);
         std::map<std::string, size_t> gauges_b;
         for (size_t g = 0; g < b_.gauge_count(); ++g) {
             gauges_b.emplace(b_.gauge_name(g), g);
@@ -184,6 +269,7 @@ public:
     int64_t value_differences() const { return value_differences_; }
     int64_t picture_differences() const { return picture_differences_; }
     int64_t other_differences() const { return other_differences_; }
+    int64_t input_differences() const { return input_differences_; }
     int64_t pictures_compared() const { return pictures_compared_; }
 
 private:
@@ -191,6 +277,77 @@ private:
     {
         ++other_differences_;
         differences_.push_back({{"kind", kind}, {"text", text}});
+    }
+
+    // " (needle)": the kind A's report gives the element, if any.
+    std::string element_kind(size_t gauge, size_t element) const
+    {
+        const json& gauges = a_.data()["gauges"];
+        if (!gauges.is_array() || gauge >= gauges.size() || !gauges[gauge].is_object() ||
+            !gauges[gauge].contains("elements") || !gauges[gauge]["elements"].is_array() ||
+            element >= gauges[gauge]["elements"].size() || !gauges[gauge]["elements"][element].is_object()) {
+            return "";
+        }
+        const json& entry = gauges[gauge]["elements"][element];
+        if (!entry.contains("kind") || !entry["kind"].is_string()) {
+            return "";
+        }
+        return " (" + message_excerpt(entry["kind"].get<std::string>(), 40) + ")";
+    }
+
+    // The inputs the scenario set, compared once for each: the first frame
+    // where they differ, and on how many frames.
+    void compare_inputs(const std::map<int64_t, size_t>& frames_a, const std::map<int64_t, size_t>& frames_b)
+    {
+        const json empty = json::object();
+        struct first_difference {
+            int64_t frame = 0;
+            std::string time;
+            std::string a, b;
+            int64_t frames = 0;
+        };
+        std::map<std::string, first_difference> differing;
+        for (const auto& [frame, index_a] : frames_a) {
+            auto found = frames_b.find(frame);
+            if (found == frames_b.end()) {
+                continue;
+            }
+            const json& sample_a = a_.data()["samples"][index_a];
+            const json& sample_b = b_.data()["samples"][found->second];
+            const json& va = sample_a.contains("variables") && sample_a["variables"].is_object() ? sample_a["variables"] : empty;
+            const json& vb = sample_b.contains("variables") && sample_b["variables"].is_object() ? sample_b["variables"] : empty;
+            std::map<std::string, std::pair<json, json>> both;
+            for (const auto& [token, value] : va.items()) {
+                both[token].first = value;
+            }
+            for (const auto& [token, value] : vb.items()) {
+                both[token].second = value;
+            }
+            for (const auto& [token, pair] : both) {
+                if (pair.first == pair.second) {
+                    continue;
+                }
+                auto [entry, first] = differing.try_emplace(token);
+                if (first) {
+                    entry->second = {frame, time_text(sample_a), value_text(pair.first), value_text(pair.second), 0};
+                }
+                ++entry->second.frames;
+            }
+        }
+        for (const auto& [token, difference] : differing) {
+            const json& inputs = a_.data().contains("inputs") ? a_.data()["inputs"] : b_.data()["inputs"];
+            std::string name = input_name(inputs, token);
+            if (name.starts_with("token ")) {
+                name = input_name(b_.data().contains("inputs") ? b_.data()["inputs"] : json(), token);
+            }
+            ++input_differences_;
+            differences_.push_back(
+                {{"kind", "input"},
+                 {"frame", difference.frame},
+                 {"text", "input " + name + " differs from frame " + std::to_string(difference.frame) + " (" +
+                              difference.time + "): " + difference.a + " in A, " + difference.b + " in B" +
+                              (difference.frames > 1 ? ", on " + std::to_string(difference.frames) + " frames" : "")}});
+        }
     }
 
     static const json& element_values(const json& sample, size_t gauge)
@@ -219,8 +376,8 @@ private:
                 differences_.push_back({{"kind", "values"},
                                         {"gauge", name},
                                         {"frame", a.value("frame", 0)},
-                                        {"text", where + ", element " + std::to_string(e) + ": " + short_json(va) +
-                                                     " in A, " + short_json(vb) + " in B"}});
+                                        {"text", where + ", element " + std::to_string(e) + element_kind(ga, e) +
+                                                     ": " + element_difference_text(va, vb)}});
             }
         }
 
@@ -269,6 +426,7 @@ private:
     int64_t value_differences_ = 0;
     int64_t picture_differences_ = 0;
     int64_t other_differences_ = 0;
+    int64_t input_differences_ = 0;
     int64_t pictures_compared_ = 0;
     size_t shown_ = 0;
 };
@@ -289,13 +447,15 @@ int compare_command(const compare_options& options)
     comparison compared(options, a, b, folder.path());
     compared.run();
 
-    const int64_t total = compared.value_differences() + compared.picture_differences() + compared.other_differences();
+    const int64_t total = compared.value_differences() + compared.picture_differences() +
+                          compared.other_differences() + compared.input_differences();
     json data = {{"a", options.a},
                  {"b", options.b},
                  {"tolerance", options.tolerance},
                  {"value_differences", compared.value_differences()},
                  {"picture_differences", compared.picture_differences()},
                  {"other_differences", compared.other_differences()},
+                 {"input_differences", compared.input_differences()},
                  {"pictures_shown", pictures_shown},
                  {"differences", compared.differences()}};
     write_text_file(folder.path() / "compare.json", data.dump(1, ' ', false, json::error_handler_t::replace));
@@ -315,8 +475,12 @@ int compare_command(const compare_options& options)
     if (compared.other_differences() > 0) {
         std::cout << ", " << compared.other_differences() << " gauge(s) or frame(s) in one run only";
     }
+    if (compared.input_differences() > 0) {
+        std::cout << ", " << count_text(compared.input_differences(), "input") << " set differently";
+    }
     std::cout << " (" << compared.pictures_compared() << " distinct pairs of pictures compared); page: "
               << (fs::path(options.out) / "index.html").generic_string() << "\n";
+    // 0: the same; 1: they differ; 2 (from main): they could not be compared.
     return total > 0 ? 1 : 0;
 }
 

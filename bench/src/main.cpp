@@ -185,6 +185,8 @@ int main(int argc, char** argv)
         return app.exit(error);
     }
 
+    // compare says 1 for runs that differ; what it could not compare is 2.
+    const int refused = *compare_command ? 2 : 1;
     try {
         if (*run_command) {
             return bench::run_command(run);
@@ -206,13 +208,13 @@ int main(int argc, char** argv)
         }
     } catch (const bench::bench_error& error) {
         std::fprintf(stderr, "gauge-bench: %s\n", bench::with_paths_shown(error.what()).c_str());
-        return 1;
+        return refused;
     } catch (const standin::host_error& error) {
         std::fprintf(stderr, "gauge-bench: %s\n", bench::with_paths_shown(error.what()).c_str());
-        return 1;
+        return refused;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-bench: %s\n", bench::with_paths_shown(error.what()).c_str());
-        return 1;
+        return refused;
     }
     return 0;
 }

@@ -115,6 +115,12 @@ report_reader::report_reader(const std::filesystem::path& folder) : folder_(fold
 {
     const std::filesystem::path file = folder / "report.json";
     const std::string what = file.generic_string();
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folder, missing)) {
+        throw bench_error(folder.generic_string() +
+                          ": no such folder (expected the folder of a report that gauge-bench run wrote, or a stored "
+                          "reference)");
+    }
     const std::string text = read_regular_file(file, "report", size_t{256} << 20);
     // Nested no deeper than run writes (a sample's values: 5 levels), with room to spare.
     check_json_limits(text, what, {.depth = 16, .string_bytes = size_t{1} << 20});

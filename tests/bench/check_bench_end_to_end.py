@@ -452,7 +452,10 @@ class compare_runs(unittest.TestCase):
     def test_a_needle_moved_by_a_pixel_is_found_and_shown(self):
         self.fly("moved", 1502)  # the needle about a pixel further round
         out = self.compare(self.REFERENCE, "moved", "moved-compare", expect=1)
-        self.assertIn("ZEL2_VSI at frame 2 (1.000 s), element 1:", out)
+        self.assertIn("ZEL2_VSI at frame 2 (1.000 s), element 1 (needle): value 1181.0999755859375 in A, "
+                      "1182.6748046875 in B", out)
+        self.assertIn("input vertical_speed (65, ft/min) differs from frame 1 (0.500 s): 750 in A, 751 in B, on 2 frames", out)
+        self.assertNotIn('{"h":', out)
         self.assertRegex(out, r"ZEL2_VSI at frame 2 \(1.000 s\): \d+ pixel\(s\) differ")
         self.assertNotIn("ZEL2_RMI", out, "the other gauge is unchanged")
         self.assertIn("compare: 2 element value(s) and 2 picture(s) differ", out)

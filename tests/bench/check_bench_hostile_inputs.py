@@ -71,11 +71,12 @@ class hostile_case(unittest.TestCase):
         write("short.json", SHORT)
 
     def refused(self, *arguments, message, changes=()):
-        """Runs the bench expecting exit 1, one line naming `message`, and no change but `changes`."""
+        """Runs the bench expecting exit 1 (2 for a comparison it could not make), one line naming `message`,
+        and no change but `changes`."""
         before = snapshot()
         started = time.monotonic()
         _, err, status = bench(*arguments, expect=None)
-        self.assertEqual(status, 1, err)
+        self.assertEqual(status, 2 if arguments[0] == "compare" else 1, err)
         self.assertIn(message, err)
         lines = err.strip().splitlines()
         self.assertEqual(len(lines), 1, "one line: " + err)

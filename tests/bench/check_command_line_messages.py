@@ -43,6 +43,9 @@ CASES = [
     (["render", "ZEL2_VSI", "--set", "65=fast"], 1, ["--set 65=fast: expected a number after '='"]),
     (["rendr", "ZEL2_VSI"], 109, ["did you mean render?", "'rendr' is not a command", "render, click"]),
     (["frobnicate"], 109, ["'frobnicate' is not a command", "the commands are run, render"]),
+    # compare: 0 the same, 1 different (tests/bench/check_bench_end_to_end.py), 2 could not compare.
+    (["compare", "out/run-a", "out/run-c"], 2, ["out/run-a: no such folder", "report"]),
+    (["compare", "{work}", "{work}", "--out", "{work}"], 2, ["--out"]),
     # Numbers as people wrote them.
     (["render", "ZEL2_Altimeter", "--set", "pressure_setting=29.92", "--no-pictures"], 0,
      ["set pressure_setting (76, inHg or hPa) = 29.92\n", "text from pressure_setting (76, inHg or hPa) = 29.92]"]),
