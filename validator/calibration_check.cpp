@@ -56,7 +56,7 @@ check_result check_calibration(check_context& context)
                 }
             }
         }
-        found.summary(std::to_string(needles) + " needles, each table of 2 to 11 strictly rising points");
+        found.summary(count_text(needles, "needle") + ", each table of 2 to 11 strictly rising points");
     });
 }
 

@@ -27,7 +27,10 @@ const pe_image* check_context::pe(std::string& why)
             // A file the loader must not be given is no image to look into either.
             if (std::string fault = module_image_fault(**pe_); !fault.empty()) {
                 pe_.emplace(std::nullopt);
-                pe_problem_ = "a damaged module file, refused before loading: " + fault;
+                const std::string cut_short = "size: ";
+                pe_problem_ = fault.starts_with(cut_short)
+                                  ? fault.substr(cut_short.size()) + "; not loaded"
+                                  : "a damaged module file, refused before loading: " + fault;
                 refused_before_loading_ = true;
             }
         } catch (const pe_error& error) {

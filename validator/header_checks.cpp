@@ -1,5 +1,6 @@
 // The records a host reads first: the linkage, the import table as the file
 // gave it, and the gauge header.
+#include "number_text.h"
 #include "record_check_support.h"
 #include "record_checks.h"
 
@@ -109,7 +110,7 @@ check_result check_header(check_context& context)
                 break;
             }
         }
-        found.summary("version 800, \"" + name + "\", 100 x 0 mm");
+        found.summary("version 800, \"" + name + "\", 100 mm wide, its height left to its proportions");
     });
 }
 

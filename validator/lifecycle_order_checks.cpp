@@ -1,6 +1,7 @@
 // The gauge driven through its lifecycle in every order the host may use:
 // the normal order, ignored service ids, many lives, several gauges from
 // one module, and two copies of a module side by side.
+#include "number_text.h"
 #include "checks.h"
 #include "draw_comparison.h"
 #include "file_copy.h"
@@ -101,7 +102,7 @@ check_result check_normal_order(check_context& context)
                    std::to_string(standin::panel_host::sound_ledger().terminate_calls) + " times, expected once");
     }
     values.add_to(found);
-    found.summary("install, initialise, 20 updates and draws, kill; " + std::to_string(tokens.size()) + " tokens read");
+    found.summary("install, initialise, 20 updates and draws, kill; " + count_text(tokens.size(), "token") + " read");
     return found.result("lifecycle.normal_order");
 }
 

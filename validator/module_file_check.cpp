@@ -58,6 +58,31 @@ std::string headers_fault(const pe_image& image)
     return "";
 }
 
+// A file that ends before the sections its headers place in it was cut short
+// (a copy or download that stopped): said once, with both sizes, rather than
+// as the first section that lies past its end.
+std::string cut_short_fault(const pe_image& image)
+{
+    if (image.sections().size() > most_sections) {
+        return "";
+    }
+    uint64_t needed = 0;
+    std::string last;
+    for (const pe_section& section : image.sections()) {
+        const uint64_t end = uint64_t{section.raw_offset} + section.raw_size;
+        if (section.raw_size != 0 && end > needed) {
+            needed = end;
+            last = section.name;
+        }
+    }
+    // Headers that place sections far past any gauge's size are damaged, not cut short.
+    if (needed <= image.file_size() || needed > largest_image) {
+        return "";
+    }
+    return "the file is cut short: it has " + std::to_string(image.file_size()) + " bytes, its headers place " +
+           std::to_string(needed) + " (to the end of section '" + last + "')";
+}
+
 std::string sections_fault(const pe_image& image)
 {
     if (image.sections().empty() || image.sections().size() > most_sections) {
@@ -182,6 +207,7 @@ std::string module_image_fault(const pe_image& image)
         std::function<std::string(const pe_image&)> run;
     };
     static const step steps[] = {
+        {"size", cut_short_fault},
         {"headers", headers_fault},     {"sections", sections_fault}, {"directories", directories_fault},
         {"exports", exports_fault},     {"imports", [](const pe_image& i) { i.imports(); return std::string(); }},
         {"resources", resources_fault}, {"TLS", tls_fault},           {"relocations", relocations_fault},

@@ -1,5 +1,6 @@
 // The mouse list: parent, at most one tooltip, areas with handlers, end of
 // parent, end of list, and nothing set that only another kind of record uses.
+#include "number_text.h"
 #include "record_check_support.h"
 #include "record_checks.h"
 
@@ -121,7 +122,7 @@ check_result check_mouse_list(check_context& context)
                 found.fail(which + " carries a handler or tooltip, which it does not use");
             }
         }
-        found.summary(std::to_string(areas) + " areas" + (tooltip.empty() ? ", no tooltip" : ", tooltip \"" + tooltip + "\""));
+        found.summary(count_text(areas, "area") + (tooltip.empty() ? ", no tooltip" : ", tooltip \"" + tooltip + "\""));
     });
 }
 

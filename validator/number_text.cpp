@@ -27,4 +27,9 @@ std::string format_double(double value)
     return text;
 }
 
+std::string count_text(size_t count, const std::string& singular, const std::string& plural)
+{
+    return std::to_string(count) + " " + (count == 1 ? singular : plural.empty() ? singular + "s" : plural);
+}
+
 }  // namespace validator

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace validator {
 namespace {
@@ -93,16 +95,61 @@ void print_text(std::ostream& out, const std::vector<module_report>& modules)
             check_width = std::max(check_width, check.name.size());
         }
     }
+    auto head = [&](const char* status, const module_report& module, const std::string& check) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%-8s %-*s  %-*s  ", status, static_cast<int>(name_width),
+                      module_name(module).c_str(), static_cast<int>(check_width), check.c_str());
+        return std::string(text);
+    };
     for (const module_report& module : modules) {
+        // A fault that stops a module's other checks (a file cut short, one
+        // the loader refuses) is said once; the checks it kept from running
+        // are summed up after it, by group, not each with the same reason.
+        std::vector<const check_result*> failures;
+        std::vector<std::string> kept_from_running;
+        auto repeats = [&](const check_result& check) -> const check_result* {
+            for (const check_result* failure : failures) {
+                if (failure->message.size() >= 20 && check.message.find(failure->message) != std::string::npos) {
+                    return failure;
+                }
+            }
+            return nullptr;
+        };
         for (const check_result& check : module.checks) {
-            char head[256];
-            std::snprintf(head, sizeof head, "%-8s %-*s  %-*s  ", status_word(check.status),
-                          static_cast<int>(name_width), module_name(module).c_str(), static_cast<int>(check_width),
-                          check.name.c_str());
-            out << head << printable(check.message) << "\n";
+            const check_result* earlier = repeats(check);
+            if (check.status == check_status::skipped &&
+                (earlier != nullptr || check.message.find("(see ") != std::string::npos) && !failures.empty()) {
+                kept_from_running.push_back(check.name);
+                continue;
+            }
+            if (check.status == check_status::fail && earlier != nullptr) {
+                out << head("fail", module, check.name) << "the same fault as " << earlier->name << "\n";
+                continue;
+            }
+            if (check.status == check_status::fail) {
+                failures.push_back(&check);
+            }
+            out << head(status_word(check.status), module, check.name) << printable(check.message) << "\n";
             for (const std::string& note : check.notes) {
                 out << std::string(11, ' ') << "- " << printable(note) << "\n";
             }
+        }
+        if (!kept_from_running.empty()) {
+            std::vector<std::pair<std::string, size_t>> groups;
+            for (const std::string& name : kept_from_running) {
+                std::string group = name.substr(0, name.find('.'));
+                if (groups.empty() || groups.back().first != group) {
+                    groups.emplace_back(group, 0);
+                }
+                ++groups.back().second;
+            }
+            std::string by_group;
+            for (const auto& [group, checks] : groups) {
+                by_group += (by_group.empty() ? "" : ", ") + group + " " + std::to_string(checks);
+            }
+            out << head("skipped", module, std::to_string(kept_from_running.size()) +
+                                                (kept_from_running.size() == 1 ? " check" : " checks"))
+                << "could not be checked because of the fault above (" << by_group << ")\n";
         }
     }
     out << closing_line(count(modules)) << "\n";

@@ -46,6 +46,13 @@ CASES = [
     # compare: 0 the same, 1 different (tests/bench/check_bench_end_to_end.py), 2 could not compare.
     (["compare", "out/run-a", "out/run-c"], 2, ["out/run-a: no such folder", "report"]),
     (["compare", "{work}", "{work}", "--out", "{work}"], 2, ["--out"]),
+    # validate: wording, and a file cut short said once, with what could not be checked.
+    (["validate", "ZEL2_VSI", "--only", "records.header,records.calibration,records.mouse_list,lifecycle.normal_order"],
+     0, ["100 mm wide", "1 needle, each table", "1 area, tooltip", "1 token read"]),
+    ("wine", ["validate", "{work}/cut/ZEL2_VSI.gau"], 2,
+     ["pe.format", "the file is cut short: it has 34000 bytes, its headers place", "records.load",
+      "the same fault as pe.format", "27 checks", "could not be checked because of the fault above (pe 5,",
+      "0 passed, 2 failed, 0 warnings, 27 skipped"]),
     # Numbers as people wrote them.
     (["render", "ZEL2_Altimeter", "--set", "pressure_setting=29.92", "--no-pictures"], 0,
      ["set pressure_setting (76, inHg or hPa) = 29.92\n", "text from pressure_setting (76, inHg or hPa) = 29.92]"]),
@@ -62,7 +69,13 @@ def run(arguments, environment=None):
 
 class command_line_messages(unittest.TestCase):
     def test_every_case(self):
-        for arguments, code, words in CASES:
+        for case in CASES:
+            # A case marked "wine" holds only for the Windows modules (a cut ELF file may still load).
+            if case[0] == "wine":
+                if not LAUNCHER:
+                    continue
+                case = case[1:]
+            arguments, code, words = case
             arguments = [a.replace("{gauges}", GAUGES).replace("{work}", WORK) for a in arguments]
             if arguments[0] in ("render", "click", "inspect", "validate") and "--gauges" not in arguments:
                 arguments = arguments + ["--gauges", GAUGES]
@@ -85,5 +98,8 @@ class command_line_messages(unittest.TestCase):
 
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
-    os.makedirs(WORK)
+    os.makedirs(os.path.join(WORK, "cut"))
+    with open(os.path.join(GAUGES, "ZEL2_VSI.gau"), "rb") as whole, \
+            open(os.path.join(WORK, "cut", "ZEL2_VSI.gau"), "wb") as cut:
+        cut.write(whole.read(34000))
     unittest.main(argv=sys.argv[:1], verbosity=2)
