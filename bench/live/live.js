@@ -7,9 +7,7 @@ const live = {
   state: null,
   serial: 0,
   frames: 0,           // frames received
-  framesAt: [],        // arrival times of the last frames, for the rate shown
-  images: [],          // one <img> per gauge
-  urls: [],            // their object URLs
+  images: [],          // one <canvas> per gauge, painted by picture_stream.js
   built: false,
   lastError: "",
 };
@@ -110,6 +108,7 @@ function buildPanel(state) {
   const panel = $("panel");
   panel.replaceChildren();
   live.images = [];
+  live.painted = [];
   const windows = state.live.windows;
   let top = 0;
   const offsets = [];
@@ -122,10 +121,12 @@ function buildPanel(state) {
   panel.style.width = width + "px";
   panel.style.height = (top - 8) + "px";
   state.live.places.forEach((place, index) => {
-    const image = document.createElement("img");
-    image.alt = place.name;
+    const image = document.createElement("canvas");
+    image.setAttribute("role", "img");
+    image.setAttribute("aria-label", place.name);
     image.dataset.gauge = place.name;
-    image.draggable = false;
+    image.width = state.gauges[index].size[0];
+    image.height = state.gauges[index].size[1];
     image.style.left = place.place[0] + "px";
     image.style.top = (offsets[place.window] + place.place[1]) + "px";
     image.style.width = place.place[2] + "px";
@@ -147,7 +148,6 @@ function buildPanel(state) {
     });
     panel.appendChild(image);
     live.images.push(image);
-    live.urls.push(null);
   });
   fitPanel();
 }
@@ -162,21 +162,13 @@ function fitPanel() {
 }
 window.addEventListener("resize", fitPanel);
 
-function showPictures(state, bytes) {
-  for (const picture of state.pictures) {
-    const blob = new Blob([bytes.subarray(picture.offset, picture.offset + picture.size)], { type: "image/png" });
-    const url = URL.createObjectURL(blob);
-    const image = live.images[picture.gauge];
-    const old = live.urls[picture.gauge];
-    image.onload = () => { if (old) URL.revokeObjectURL(old); };
-    image.src = url;
-    live.urls[picture.gauge] = url;
-  }
-}
-
 // ---- inputs ----------------------------------------------------------------
 
-const sendValues = latestOnly((values) => call("set", { variables: values }));
+// `at`: when the change was made, for the change-to-picture time shown.
+const sendValues = latestOnly(async ({ values, at }) => {
+  const answer = await call("set", { variables: values });
+  if (live.noteChange) live.noteChange(at, answer.live.serial);
+});
 
 function rangeOf(input) {
   if (input.range) return input.range;
@@ -210,14 +202,14 @@ function buildInputs(state) {
     number.value = numberText(input.value);
     slider.addEventListener("input", () => {
       number.value = slider.value;
-      sendValues({ [input.token]: Number(slider.value) });
+      sendValues({ values: { [input.token]: Number(slider.value) }, at: performance.now() });
     });
     number.addEventListener("change", () => {
       const text = number.value.trim();
       const given = (text === "nan" || text === "inf" || text === "-inf") ? text : Number(text);
       if (typeof given === "number" && !Number.isFinite(given)) { showError("not a number: " + text); return; }
       if (typeof given === "number") slider.value = given;
-      sendValues({ [input.token]: given });
+      sendValues({ values: { [input.token]: given }, at: performance.now() });
     });
     row.append(label, slider, number, range);
     box.appendChild(row);
@@ -349,23 +341,17 @@ function updateControls(state) {
   } else {
     $("scrub-label").textContent = "";
   }
-  const now = performance.now();
-  live.framesAt.push(now);
-  while (live.framesAt.length > 0 && now - live.framesAt[0] > 2000) live.framesAt.shift();
-  const span = (live.framesAt[live.framesAt.length - 1] - live.framesAt[0]) / 1000;
-  live.fps = span > 0 ? (live.framesAt.length - 1) / span : 0;
   $("status").textContent = "frame " + state.live.frame + ", " + state.frames + " cycles, " +
     (state.live.playing ? "playing at " + state.live.rate + " frames/s" : "paused");
-  $("rate").textContent = live.fps.toFixed(1) + " frames/s shown";
 }
 
-function show(state, bytes) {
+// A frame's state, whose pictures picture_stream.js paints.
+function show(state) {
   if (!live.built) {
     buildPanel(state);
     buildInputs(state);
     live.built = true;
   }
-  showPictures(state, bytes);
   updateInputs(state);
   updateNamed(state);
   updateGauges(state);
@@ -374,23 +360,6 @@ function show(state, bytes) {
   live.state = state;
   live.serial = state.live.serial;
   live.frames += 1;
-}
-
-async function frameLoop() {
-  for (;;) {
-    try {
-      const response = await fetch("/api/frame?after=" + live.serial);
-      if (!response.ok) throw new Error("the workbench answered " + response.status);
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      const length = new DataView(bytes.buffer).getUint32(0, true);
-      const state = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
-      // Picture offsets count from the end of the state.
-      show(state, bytes.subarray(4 + length));
-    } catch (error) {
-      $("status").textContent = "not connected (" + error.message + ")";
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-    }
-  }
 }
 
 // ---- controls --------------------------------------------------------------
@@ -434,5 +403,5 @@ function wire() {
   $("scrub").addEventListener("input", () => seek(Number($("scrub").value)));
 }
 
+live.show = show;
 wire();
-frameLoop();

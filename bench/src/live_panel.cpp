@@ -88,6 +88,7 @@ void live_panel::start_session()
     next_write_ = 0;
     next_click_ = 0;
     scenario_only_ = true;
+    draw_wanted_ = false;
     pictures_.reset(session_->gauges().size());
     changed();
 }
@@ -185,6 +186,7 @@ void live_panel::set(const std::map<int32_t, double>& values, const std::map<std
     }
     if (!values.empty() || !named.empty()) {
         scenario_only_ = false;
+        draw_wanted_ = playing_;
     }
     changed();
 }
@@ -259,6 +261,7 @@ json live_panel::click(const std::string& gauge, int32_t x, int32_t y)
     click_entry entry = session_->click(target, x, y);
     recorded_clicks_.push_back({session_->frames_driven(), target.name, x, y});
     scenario_only_ = false;
+    draw_wanted_ = playing_;
     changed();
     return click_json(entry);
 }

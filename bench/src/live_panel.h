@@ -88,6 +88,11 @@ public:
 
     // One frame at the playing rate: the scenario's next frame, or a cycle.
     void tick();
+    // The draw clock: while playing, a change by hand (a value, a named
+    // write, a click) is drawn at the next draw, one draw of every gauge
+    // between two updates, instead of waiting for the next update.
+    bool draw_wanted() const { return draw_wanted_; }
+    void draw_between_updates();
     bool playing() const { return playing_; }
     double rate() const { return rate_; }
 
@@ -104,6 +109,7 @@ public:
     // at which it last changed.
     const std::string& picture_png(size_t gauge) { return pictures_.png(gauge); }
     uint64_t picture_version(size_t gauge) const { return pictures_.version(gauge); }
+    const render::picture& picture(size_t gauge) const { return pictures_.picture(gauge); }
 
 private:
     struct recorded_write {
@@ -135,6 +141,7 @@ private:
     uint64_t serial_ = 0;
     bool playing_ = false;
     double rate_ = 18;
+    bool draw_wanted_ = false;  // a change by hand while playing, not drawn yet
 
     std::optional<scenario> scenario_;
     std::string scenario_label_;

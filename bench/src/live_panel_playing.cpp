@@ -81,6 +81,20 @@ void live_panel::play(std::optional<double> rate)
 void live_panel::pause()
 {
     playing_ = false;
+    draw_wanted_ = false;
+    changed();
+}
+
+void live_panel::draw_between_updates()
+{
+    if (!playing_ || !draw_wanted_) {
+        return;
+    }
+    draw_wanted_ = false;
+    // A recording holds values at frames, not the draws between them.
+    hand_made("draws between updates of changes by hand while playing");
+    session_->set_frame(session_->frames_driven());
+    session_->draw();
     changed();
 }
 
@@ -89,6 +103,7 @@ void live_panel::tick()
     if (!playing_) {
         return;
     }
+    draw_wanted_ = false;  // the update's own draw shows it
     if (scenario_) {
         if (session_->frames_driven() >= scenario_->frame_count()) {
             playing_ = false;

@@ -35,6 +35,7 @@ public:
     void update(const panel_session& session, uint64_t serial);
 
     uint64_t version(size_t gauge) const { return pictures_.at(gauge).version; }
+    const render::picture& picture(size_t gauge) const { return pictures_.at(gauge).picture; }
     const std::string& png(size_t gauge);
 
 private:

@@ -288,6 +288,12 @@ void panel_session::cycle()
         notify(gauge, PANEL_SERVICE_PRE_UPDATE);
         note_key_events(log_start, gauge.name, "update");
     }
+    draw();
+    ++cycles_;
+}
+
+void panel_session::draw()
+{
     for (session_gauge& gauge : gauges_) {
         size_t log_start = host().key_events().size();
         {
@@ -298,7 +304,6 @@ void panel_session::cycle()
         note_key_events(log_start, gauge.name, "draw");
         note_named_changes("gauge " + gauge.name);
     }
-    ++cycles_;
 }
 
 namespace {

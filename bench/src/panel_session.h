@@ -92,6 +92,9 @@ public:
     click_entry click(session_gauge& gauge, int32_t x, int32_t y);
     // One update of every gauge, then one draw of every gauge.
     void cycle();
+    // One draw of every gauge in panel order, without an update: the host's
+    // draw clock, which runs as often as the display shows pictures.
+    void draw();
     // One service id sent to one gauge, as the host sends it; the draw id
     // also runs the element callbacks, as a host's draw does.
     void service(session_gauge& gauge, int32_t service_id);

@@ -11,6 +11,7 @@
 #include "live_panel.h"
 #include "input_limits.h"
 #include "live_protocol.h"
+#include "live_stream.h"
 #include "program_paths.h"
 #include "target_layout.h"
 #include "text_file.h"
@@ -142,6 +143,14 @@ void answer_error(httplib::Response& response, int status, const std::string& me
 // them all (the library's default is one a core, at least eight).
 constexpr size_t connection_workers = 64;
 
+// Pages streaming frames at once: each keeps a copy of every picture it was sent.
+constexpr int most_streams = 16;
+// An idle stream says it is there this often, so that a page that went away
+// is noticed and its worker freed.
+constexpr std::chrono::seconds stream_heartbeat{5};
+// The draw clock's fastest pace: a display's frames.
+constexpr auto shortest_draw_period = std::chrono::microseconds(1000000 / 60);
+
 class live_server {
 public:
     live_server(live_panel& panel) : panel_(panel) {}
@@ -169,6 +178,7 @@ public:
         }
         std::cout << "gauge-bench serve: http://127.0.0.1:" << bound << "/" << std::endl;
         std::thread ticker([this] { tick_while_playing(); });
+        std::thread drawer([this] { draw_when_wanted(); });
         std::thread watcher([this] { stop_when_asked(); });
         server_.listen_after_bind();
         {
@@ -177,6 +187,7 @@ public:
             waiting_.close();
         }
         ticker.join();
+        drawer.join();
         watcher.join();
     }
 
@@ -202,6 +213,9 @@ private:
                 waiting_.wait(lock, std::chrono::seconds(10), [&] { return panel_.serial() > after; });
                 response.set_content(frame_bundle(panel_, after), "application/octet-stream");
             });
+        });
+        server_.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
+            stream_frames(response);
         });
         server_.Post("/api/quit", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(json{{"quitting", true}}.dump(), "application/json");
@@ -235,6 +249,84 @@ private:
         } catch (const std::exception& error) {
             // A fault in the panel itself (a module's, or ours): said, not hidden.
             answer_error(response, 500, error.what());
+        }
+    }
+
+    // Frames for one page over one long-lived chunked response: the first
+    // at once, then one whenever the panel changed since the one before.
+    // A page slower than the panel gets the panel as it is when it reads
+    // again: the changes between are folded into one frame.
+    void stream_frames(httplib::Response& response)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (streams_ >= most_streams) {
+                answer_error(response, 503, "/api/stream: " + std::to_string(most_streams) +
+                                                " pages are streaming already; close one and load the page again");
+                return;
+            }
+            ++streams_;
+        }
+        auto stream = std::make_shared<frame_stream>();
+        response.set_header("Cache-Control", "no-store");
+        response.set_chunked_content_provider(
+            "application/octet-stream",
+            [this, stream](size_t, httplib::DataSink& sink) {
+                std::string frame;
+                {
+                    std::unique_lock lock(mutex_);
+                    bool changed = waiting_.wait(lock, stream_heartbeat, [&] {
+                        return stream->serial() == 0 || panel_.serial() > stream->serial();
+                    });
+                    if (quitting_) {
+                        sink.done();
+                        return true;
+                    }
+                    if (changed) {
+                        try {
+                            frame = stream->next_frame(panel_);
+                        } catch (const std::exception& error) {
+                            std::fprintf(stderr, "gauge-bench serve: a page's stream ended: %s\n", error.what());
+                            return false;
+                        }
+                    } else {
+                        frame.assign(4, '\0');  // a heartbeat
+                    }
+                }
+                return sink.write(frame.data(), frame.size());
+            },
+            [this](bool) {
+                std::lock_guard lock(mutex_);
+                --streams_;
+            });
+    }
+
+    // The host's second clock: a change by hand while playing is drawn at
+    // once, or as soon as a display's frame has passed since the last draw.
+    void draw_when_wanted()
+    {
+        auto last = std::chrono::steady_clock::now() - shortest_draw_period;
+        while (!quitting_) {
+            std::unique_lock lock(mutex_);
+            auto wanted = [&] { return panel_.playing() && panel_.draw_wanted(); };
+            waiting_.wait(lock, std::chrono::seconds(1), wanted);
+            if (quitting_ || !wanted()) {
+                continue;
+            }
+            auto at = last + shortest_draw_period;
+            if (std::chrono::steady_clock::now() < at) {
+                lock.unlock();
+                std::this_thread::sleep_until(at);
+                lock.lock();
+            }
+            try {
+                panel_.draw_between_updates();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "gauge-bench serve: stopped playing: %s\n", error.what());
+                panel_.pause();
+            }
+            last = std::chrono::steady_clock::now();
+            waiting_.changed();
         }
     }
 
@@ -290,6 +382,7 @@ private:
     std::mutex mutex_;
     waiting_room waiting_;  // the frame requests, and the ticker while paused
     std::atomic<bool> quitting_{false};
+    int streams_ = 0;
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ const shownValues = (gauge, index) => page.evaluate(([name, i]) => {
   return JSON.parse(rows[i].dataset.values);
 }, [gauge, index]);
 
-const gaugeImage = (name) => page.locator(`#panel img[data-gauge="${name}"]`);
+const gaugeImage = (name) => page.locator(`#panel canvas[data-gauge="${name}"]`);
 
 // Where a gauge pixel lies on the page.
 async function pagePoint(name, x, y) {
@@ -66,7 +66,7 @@ async function stepOnce() {
 }
 
 test("the page loads without console errors and shows every gauge", async () => {
-  assert.equal(await page.locator("#panel img").count(), 14);
+  assert.equal(await page.locator("#panel canvas").count(), 14);
   assert.ok(await page.evaluate(() => window.live.frames > 3));
   assert.deepEqual(problems, []);
 });
