@@ -174,5 +174,10 @@
     }
   }
 
+  // One draw of every gauge, no update: what a change while paused looks like.
+  document.getElementById("draw").addEventListener("click", () => {
+    call("service", { service: "draw" }).catch(() => { /* shown */ });
+  });
+
   streamFrames();
 })();
