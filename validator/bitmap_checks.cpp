@@ -25,7 +25,7 @@ check_result check_bitmap_ids(check_context& context)
                            "; ids are multiples of 0x100");
             }
         }
-        for (const named_bitmap& bitmap : bitmaps_named_by(walk.elements)) {
+        for (const module_file::named_bitmap& bitmap : module_file::bitmaps_named_by(walk.elements)) {
             auto [at, inserted] = owner.emplace(bitmap.id, bitmap.element);
             if (!inserted) {
                 found.fail("bitmap " + hex(bitmap.id) + " is used by both " + at->second + " and " + bitmap.element +
@@ -46,26 +46,26 @@ check_result check_bitmap_sizes(check_context& context)
         return skipped;
     }
     std::string why;
-    const pe_image* image = context.pe(why);
+    const module_file::pe_image* image = context.pe(why);
     if (image == nullptr) {
         skipped.message = "not a PE file (see pe.format)";
         return skipped;
     }
-    std::map<uint32_t, bitmap_shape> shapes = bitmap_shapes(*image);
+    std::map<uint32_t, module_file::bitmap_shape> shapes = module_file::bitmap_shapes(*image);
     return with_module(context, "records.bitmap_sizes", [&](standin::gauge_module& module, findings& found) {
         chain_walk walk = walk_chain(module.header());
-        auto shape = [&](uint32_t id) -> const bitmap_shape* {
+        auto shape = [&](uint32_t id) -> const module_file::bitmap_shape* {
             auto at = shapes.find(id);
             return at == shapes.end() ? nullptr : &at->second;
         };
-        const bitmap_shape* face = walk.elements.empty() ? nullptr
+        const module_file::bitmap_shape* face = walk.elements.empty() ? nullptr
                                                           : shape(static_cast<uint32_t>(walk.elements[0]->bitmap_id));
-        auto size_text = [](const bitmap_shape& s) { return std::to_string(s.width) + " x " + std::to_string(s.height); };
+        auto size_text = [](const module_file::bitmap_shape& s) { return std::to_string(s.width) + " x " + std::to_string(s.height); };
         for (size_t index = 0; index < walk.elements.size(); ++index) {
             const ELEMENT_HEADER* element = walk.elements[index];
             std::string who = describe_element(element, index);
             auto id = static_cast<uint32_t>(element->bitmap_id);
-            const bitmap_shape* own = shape(id);
+            const module_file::bitmap_shape* own = shape(id);
             if (element->kind == ELEMENT_TYPE_STRING) {
                 continue;
             }
@@ -83,7 +83,7 @@ check_result check_bitmap_sizes(check_context& context)
             if (element->kind == ELEMENT_TYPE_ICON) {
                 int32_t count = reinterpret_cast<const ELEMENT_ICON*>(element)->icon_count;
                 for (int32_t frame = 1; frame < count && frame < 256; ++frame) {
-                    const bitmap_shape* other = shape(id + static_cast<uint32_t>(frame));
+                    const module_file::bitmap_shape* other = shape(id + static_cast<uint32_t>(frame));
                     if (other != nullptr && (other->width != own->width || other->height != own->height)) {
                         found.fail(who + ": frame " + std::to_string(frame) + " is " + size_text(*other) +
                                    " where frame 0 is " + size_text(*own) + "; an icon's frames are alike in size");
@@ -92,7 +92,7 @@ check_result check_bitmap_sizes(check_context& context)
             }
             if (element->kind == ELEMENT_TYPE_MOVING_IMAGE) {
                 auto* strip = reinterpret_cast<const ELEMENT_MOVING_IMAGE*>(element);
-                if (const bitmap_shape* window = shape(id + 1)) {
+                if (const module_file::bitmap_shape* window = shape(id + 1)) {
                     if (own->width <= window->width &&
                         (strip->source_x.token != 0 || strip->min_x != 0.0 || strip->max_x != 0.0)) {
                         found.fail(who + ": its " + size_text(*own) + " strip cannot move across its " +

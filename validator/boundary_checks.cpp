@@ -33,7 +33,7 @@ bool same_name(const std::string& a, const std::string& b)
 }
 
 // The PE image, or a result that says why the check cannot look at one.
-const pe_image* image_or_result(check_context& context, const char* name, check_result& out, bool is_format_check)
+const module_file::pe_image* image_or_result(check_context& context, const char* name, check_result& out, bool is_format_check)
 {
     out.name = name;
     if (context.native_module()) {
@@ -42,7 +42,7 @@ const pe_image* image_or_result(check_context& context, const char* name, check_
         return nullptr;
     }
     std::string why;
-    const pe_image* image = context.pe(why);
+    const module_file::pe_image* image = context.pe(why);
     if (image == nullptr) {
         out.status = is_format_check ? check_status::fail : check_status::skipped;
         out.message = is_format_check ? why : "not a PE file (see pe.format)";
@@ -53,7 +53,7 @@ const pe_image* image_or_result(check_context& context, const char* name, check_
 check_result check_format(check_context& context)
 {
     check_result out;
-    const pe_image* image = image_or_result(context, "pe.format", out, true);
+    const module_file::pe_image* image = image_or_result(context, "pe.format", out, true);
     if (image == nullptr) {
         return out;
     }
@@ -73,15 +73,15 @@ check_result check_format(check_context& context)
 check_result check_exports(check_context& context)
 {
     check_result out;
-    const pe_image* image = image_or_result(context, "pe.exports", out, false);
+    const module_file::pe_image* image = image_or_result(context, "pe.exports", out, false);
     if (image == nullptr) {
         return out;
     }
     findings found;
     std::set<std::string> data_exports;
-    for (const pe_export& entry : image->exports()) {
+    for (const module_file::pe_export& entry : image->exports()) {
         std::string what = entry.name.empty() ? "ordinal " + std::to_string(entry.ordinal) : "'" + entry.name + "'";
-        const pe_section* section = image->section_of(entry.rva);
+        const module_file::pe_section* section = image->section_of(entry.rva);
         if (entry.forwarded) {
             found.fail("exports " + what + " as a forwarder to another library");
         } else if (section == nullptr) {
@@ -112,15 +112,15 @@ check_result check_exports(check_context& context)
 check_result check_imports(check_context& context)
 {
     check_result out;
-    const pe_image* image = image_or_result(context, "pe.imports", out, false);
+    const module_file::pe_image* image = image_or_result(context, "pe.imports", out, false);
     if (image == nullptr) {
         return out;
     }
     findings found;
     std::string listed;
-    const pe_import_library* kernel = nullptr;
-    std::vector<pe_import_library> imports = image->imports();
-    for (const pe_import_library& library : imports) {
+    const module_file::pe_import_library* kernel = nullptr;
+    std::vector<module_file::pe_import_library> imports = image->imports();
+    for (const module_file::pe_import_library& library : imports) {
         listed += (listed.empty() ? "" : ", ") + library.name;
         if (same_name(library.name, "KERNEL32.dll")) {
             kernel = &library;
@@ -151,11 +151,11 @@ check_result check_imports(check_context& context)
 }
 
 // Bitmap resources by id, each with the languages it is given in.
-std::map<uint32_t, std::vector<const pe_resource*>> bitmap_resources(const std::vector<pe_resource>& resources)
+std::map<uint32_t, std::vector<const module_file::pe_resource*>> bitmap_resources(const std::vector<module_file::pe_resource>& resources)
 {
-    std::map<uint32_t, std::vector<const pe_resource*>> bitmaps;
-    for (const pe_resource& resource : resources) {
-        if (resource.type == resource_type_bitmap && !resource.named) {
+    std::map<uint32_t, std::vector<const module_file::pe_resource*>> bitmaps;
+    for (const module_file::pe_resource& resource : resources) {
+        if (resource.type == module_file::resource_type_bitmap && !resource.named) {
             bitmaps[resource.id].push_back(&resource);
         }
     }
@@ -165,24 +165,24 @@ std::map<uint32_t, std::vector<const pe_resource*>> bitmap_resources(const std::
 check_result check_bitmaps(check_context& context)
 {
     check_result out;
-    const pe_image* image = image_or_result(context, "pe.bitmaps", out, false);
+    const module_file::pe_image* image = image_or_result(context, "pe.bitmaps", out, false);
     if (image == nullptr) {
         return out;
     }
     loaded_module loaded(context.module_file());
-    std::vector<pe_resource> resources = image->resources();
+    std::vector<module_file::pe_resource> resources = image->resources();
     auto bitmaps = bitmap_resources(resources);
     findings found;
     size_t checked = 0;
-    for (const named_bitmap& wanted : bitmaps_named_by(loaded.chain())) {
+    for (const module_file::named_bitmap& wanted : module_file::bitmaps_named_by(loaded.chain())) {
         auto present = bitmaps.find(wanted.id);
         std::string what = "bitmap " + hex(wanted.id) + " (" + wanted.role + " of " + wanted.element + ")";
         if (present == bitmaps.end()) {
             found.fail(what + " is not among the module's resources");
             continue;
         }
-        const pe_resource* english = nullptr;
-        for (const pe_resource* resource : present->second) {
+        const module_file::pe_resource* english = nullptr;
+        for (const module_file::pe_resource* resource : present->second) {
             if (resource->language == us_english) {
                 english = resource;
             } else {
@@ -193,7 +193,7 @@ check_result check_bitmaps(check_context& context)
             continue;
         }
         std::string why;
-        if (!read_bitmap_shape(english->data, why)) {
+        if (!module_file::read_bitmap_shape(english->data, why)) {
             found.fail(what + " is not a usable bitmap: " + why);
         }
         ++checked;
@@ -205,24 +205,24 @@ check_result check_bitmaps(check_context& context)
 check_result check_unused_resources(check_context& context)
 {
     check_result out;
-    const pe_image* image = image_or_result(context, "pe.unused_resources", out, false);
+    const module_file::pe_image* image = image_or_result(context, "pe.unused_resources", out, false);
     if (image == nullptr) {
         return out;
     }
     loaded_module loaded(context.module_file());
     std::set<uint32_t> named;
-    for (const named_bitmap& wanted : bitmaps_named_by(loaded.chain())) {
+    for (const module_file::named_bitmap& wanted : module_file::bitmaps_named_by(loaded.chain())) {
         named.insert(wanted.id);
     }
     findings found;
     size_t count = 0;
-    for (const pe_resource& resource : image->resources()) {
+    for (const module_file::pe_resource& resource : image->resources()) {
         ++count;
         std::string id = resource.named ? "a named id" : hex(resource.id);
-        if (resource.type == resource_type_version) {
+        if (resource.type == module_file::resource_type_version) {
             continue;
         }
-        if (resource.type != resource_type_bitmap) {
+        if (resource.type != module_file::resource_type_bitmap) {
             found.fail("resource " + id + " of type " + std::to_string(resource.type) +
                        " is neither a bitmap nor the version resource");
         } else if (resource.named || named.count(resource.id) == 0) {
@@ -261,15 +261,15 @@ std::string string_value(const std::string& text, const std::string& key)
 check_result check_version(check_context& context)
 {
     check_result out;
-    const pe_image* image = image_or_result(context, "pe.version", out, false);
+    const module_file::pe_image* image = image_or_result(context, "pe.version", out, false);
     if (image == nullptr) {
         return out;
     }
     findings found;
-    std::vector<const pe_resource*> versions;
-    std::vector<pe_resource> resources = image->resources();
-    for (const pe_resource& resource : resources) {
-        if (resource.type == resource_type_version) {
+    std::vector<const module_file::pe_resource*> versions;
+    std::vector<module_file::pe_resource> resources = image->resources();
+    for (const module_file::pe_resource& resource : resources) {
+        if (resource.type == module_file::resource_type_version) {
             versions.push_back(&resource);
         }
     }
@@ -279,7 +279,7 @@ check_result check_version(check_context& context)
     if (versions.empty()) {
         return found.result("pe.version");
     }
-    const pe_resource& version = *versions.front();
+    const module_file::pe_resource& version = *versions.front();
     if (version.language != us_english) {
         found.fail("the version resource is in language " + std::to_string(version.language) + ", not 1033");
     }
@@ -340,7 +340,7 @@ std::string shape_text(int32_t width, int32_t height, int depth)
 check_result check_declared_resources(check_context& context)
 {
     check_result out;
-    const pe_image* image = image_or_result(context, "declared.resources", out, false);
+    const module_file::pe_image* image = image_or_result(context, "declared.resources", out, false);
     if (image == nullptr) {
         return out;
     }
@@ -353,7 +353,7 @@ check_result check_declared_resources(check_context& context)
         return out;
     }
     findings found;
-    std::vector<pe_resource> resources = image->resources();
+    std::vector<module_file::pe_resource> resources = image->resources();
     auto bitmaps = bitmap_resources(resources);
     for (const module_catalogue::bitmap& wanted : declared->bitmaps) {
         std::string what = "bitmap " + hex(static_cast<uint32_t>(wanted.id));
@@ -363,9 +363,9 @@ check_result check_declared_resources(check_context& context)
             found.fail(what + " is declared (" + table + ") but is not among the module's resources");
             continue;
         }
-        for (const pe_resource* resource : present->second) {
+        for (const module_file::pe_resource* resource : present->second) {
             std::string why;
-            std::optional<bitmap_shape> shape = read_bitmap_shape(resource->data, why);
+            std::optional<module_file::bitmap_shape> shape = module_file::read_bitmap_shape(resource->data, why);
             if (!shape) {
                 found.fail(what + " is not a usable bitmap (" + why + "), where " + table + " is declared");
             } else if (shape->width != wanted.width || shape->height != wanted.height ||
@@ -376,8 +376,8 @@ check_result check_declared_resources(check_context& context)
         }
     }
     size_t named_bitmaps = 0;
-    for (const pe_resource& resource : resources) {
-        if (resource.type == resource_type_bitmap && resource.named) {
+    for (const module_file::pe_resource& resource : resources) {
+        if (resource.type == module_file::resource_type_bitmap && resource.named) {
             ++named_bitmaps;
         }
     }
@@ -389,8 +389,8 @@ check_result check_declared_resources(check_context& context)
             found.fail("bitmap " + hex(id) + " is not in the table declared for " + gauge);
         }
     }
-    for (const pe_resource& resource : resources) {
-        if (resource.type != resource_type_version) {
+    for (const module_file::pe_resource& resource : resources) {
+        if (resource.type != module_file::resource_type_version) {
             continue;
         }
         std::string file_version = string_value(narrow_utf16(resource.data), "FileVersion");

@@ -19,13 +19,13 @@ check_context::check_context(std::filesystem::path module_file, uint64_t seed, s
 {
 }
 
-const pe_image* check_context::pe(std::string& why)
+const module_file::pe_image* check_context::pe(std::string& why)
 {
     if (!pe_) {
         try {
-            pe_.emplace(pe_image::from_file(module_file_));
+            pe_.emplace(module_file::pe_image::from_file(module_file_));
             // A file the loader must not be given is no image to look into either.
-            if (std::string fault = module_image_fault(**pe_); !fault.empty()) {
+            if (std::string fault = module_file::module_image_fault(**pe_); !fault.empty()) {
                 pe_.emplace(std::nullopt);
                 const std::string cut_short = "size: ";
                 pe_problem_ = fault.starts_with(cut_short)
@@ -33,7 +33,7 @@ const pe_image* check_context::pe(std::string& why)
                                   : "a damaged module file, refused before loading: " + fault;
                 refused_before_loading_ = true;
             }
-        } catch (const pe_error& error) {
+        } catch (const module_file::pe_error& error) {
             pe_.emplace(std::nullopt);
             pe_problem_ = error.what();
         }

@@ -32,7 +32,7 @@ public:
     void step(const std::string& what) const { on_step_(what); }
 
     // The file read as a PE image: empty, with the reason, when it is none.
-    const pe_image* pe(std::string& why);
+    const module_file::pe_image* pe(std::string& why);
     bool native_module() const;  // an ELF shared object of the native build
 
     // Whether the host loads the module; empty when it does, else why not.
@@ -46,7 +46,7 @@ private:
     std::filesystem::path sound_stand_in_;
     int walk_steps_;
     std::function<void(const std::string&)> on_step_;
-    std::optional<std::optional<pe_image>> pe_;
+    std::optional<std::optional<module_file::pe_image>> pe_;
     std::string pe_problem_;
     bool refused_before_loading_ = false;
     std::optional<std::string> module_problem_;

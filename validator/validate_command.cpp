@@ -69,10 +69,10 @@ std::vector<std::string> planned_checks(validate_options& given, std::string& er
     // Looked up as every command of the bench looks a module up: a name in
     // the gauges folder, a path as it is.
     const std::filesystem::path gauges_folder = given.gauges_folder.empty()
-                                                    ? gauges_folder_beside(current_executable())
+                                                    ? module_file::gauges_folder_beside(current_executable())
                                                     : std::filesystem::path(given.gauges_folder);
     for (std::string& file : given.files) {
-        module_lookup found = find_module(file, gauges_folder);
+        module_file::module_lookup found = module_file::find_module(file, gauges_folder);
         if (!found.problem.empty()) {
             error = found.problem;
             return {};

@@ -33,9 +33,9 @@ void write_file(const std::filesystem::path& file, const bytes& data)
 // Where a resource's data lies in the file: its bytes found in the file's.
 size_t offset_of_bitmap(const bytes& file, uint32_t id)
 {
-    validator::pe_image image{bytes(file)};
-    for (const validator::pe_resource& resource : image.resources()) {
-        if (resource.type == validator::resource_type_bitmap && resource.id == id) {
+    module_file::pe_image image{bytes(file)};
+    for (const module_file::pe_resource& resource : image.resources()) {
+        if (resource.type == module_file::resource_type_bitmap && resource.id == id) {
             auto at = std::search(file.begin(), file.end(), resource.data.begin(), resource.data.end());
             EXPECT_NE(at, file.end());
             return static_cast<size_t>(at - file.begin());
@@ -49,9 +49,9 @@ size_t offset_of_bitmap(const bytes& file, uint32_t id)
 // (the id, then the offset of its language level with the top bit set).
 void renumber_bitmap(bytes& file, uint32_t from, uint32_t to)
 {
-    validator::pe_image image{bytes(file)};
-    validator::pe_image::directory tree = image.directory_at(2);
-    const validator::pe_section* section = image.section_of(tree.rva);
+    module_file::pe_image image{bytes(file)};
+    module_file::pe_image::directory tree = image.directory_at(2);
+    const module_file::pe_section* section = image.section_of(tree.rva);
     ASSERT_NE(section, nullptr);
     size_t start = section->raw_offset + (tree.rva - section->virtual_address);
     for (size_t at = start; at + 8 <= start + tree.size; at += 4) {

@@ -49,11 +49,11 @@ TEST(bitmap_rules, the_validator_refuses_what_the_renderer_cannot_draw)
     };
     for (const refused& c : cases) {
         std::string why;
-        EXPECT_FALSE(validator::read_bitmap_shape(c.data, why).has_value()) << c.what;
+        EXPECT_FALSE(module_file::read_bitmap_shape(c.data, why).has_value()) << c.what;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
     }
     std::string why;
-    EXPECT_TRUE(validator::read_bitmap_shape(dib_8bit(4, 2, 2, 8, 1), why).has_value()) << why;
+    EXPECT_TRUE(module_file::read_bitmap_shape(dib_8bit(4, 2, 2, 8, 1), why).has_value()) << why;
 }
 
 #if defined(_WIN32)
@@ -78,7 +78,7 @@ void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 TEST(module_file_check, every_built_module_may_be_loaded)
 {
     for (const std::string& gauge : test_support::built_gauges()) {
-        EXPECT_EQ(validator::module_file_fault(test_support::module_file(gauge)), "") << gauge;
+        EXPECT_EQ(module_file::module_file_fault(test_support::module_file(gauge)), "") << gauge;
     }
 }
 
@@ -105,18 +105,18 @@ TEST(module_file_check, a_damaged_copy_is_refused_with_the_check_it_fails)
     for (const damage& c : cases) {
         std::vector<uint8_t> bytes = good;
         put32(bytes, c.at, c.value);
-        std::string fault = validator::module_image_fault(validator::pe_image(bytes));
+        std::string fault = module_file::module_image_fault(module_file::pe_image(bytes));
         EXPECT_EQ(fault.rfind(c.check, 0), 0u) << c.what << ": " << fault;
     }
     std::vector<uint8_t> bytes = good;
     const uint32_t exports_rva = u32(good, directories);
-    const validator::pe_image image{good};
-    const validator::pe_section* section = image.section_of(exports_rva);
+    const module_file::pe_image image{good};
+    const module_file::pe_section* section = image.section_of(exports_rva);
     ASSERT_NE(section, nullptr);
     const size_t exports_at = section->raw_offset + (exports_rva - section->virtual_address);
     const uint32_t functions_rva = u32(good, exports_at + 28);
     put32(bytes, section->raw_offset + (functions_rva - section->virtual_address), 0x7ffff000);
-    std::string fault = validator::module_image_fault(validator::pe_image(bytes));
+    std::string fault = module_file::module_image_fault(module_file::pe_image(bytes));
     EXPECT_EQ(fault.rfind("exports: the export", 0), 0u) << fault;
 }
 #endif

@@ -33,12 +33,12 @@ std::vector<uint8_t> bitmap_bytes(int32_t width, int32_t height, uint16_t depth,
 TEST(bitmap_shape, reads_size_and_depth_of_a_whole_bitmap)
 {
     std::string why;
-    auto shape = validator::read_bitmap_shape(bitmap_bytes(12, 4, 8, 12 * 4), why);
+    auto shape = module_file::read_bitmap_shape(bitmap_bytes(12, 4, 8, 12 * 4), why);
     ASSERT_TRUE(shape.has_value()) << why;
     EXPECT_EQ(shape->width, 12);
     EXPECT_EQ(shape->height, 4);
     EXPECT_EQ(shape->depth, 8);
-    auto top_down = validator::read_bitmap_shape(bitmap_bytes(5, -3, 24, 16 * 3), why);
+    auto top_down = module_file::read_bitmap_shape(bitmap_bytes(5, -3, 24, 16 * 3), why);
     ASSERT_TRUE(top_down.has_value()) << why;
     EXPECT_EQ(top_down->height, 3) << "a top-down bitmap has a negative height";
 }
@@ -58,17 +58,17 @@ TEST(bitmap_shape, rejects_bitmaps_that_cannot_be_drawn)
     };
     for (const broken_bitmap& c : cases) {
         std::string why;
-        EXPECT_FALSE(validator::read_bitmap_shape(c.data, why).has_value()) << c.why;
+        EXPECT_FALSE(module_file::read_bitmap_shape(c.data, why).has_value()) << c.why;
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
 }
 
 TEST(pe_image, rejects_what_is_not_a_pe_file)
 {
-    EXPECT_THROW(validator::pe_image(std::vector<uint8_t>{'M', 'Z'}), validator::pe_error);
+    EXPECT_THROW(module_file::pe_image(std::vector<uint8_t>{'M', 'Z'}), module_file::pe_error);
     std::vector<uint8_t> elf = {0x7f, 'E', 'L', 'F'};
     elf.resize(256, 0);
-    EXPECT_THROW(validator::pe_image{elf}, validator::pe_error);
+    EXPECT_THROW(module_file::pe_image{elf}, module_file::pe_error);
 }
 
 #if defined(_WIN32)
@@ -80,14 +80,14 @@ std::vector<uint8_t> file_bytes(const std::filesystem::path& file)
 
 TEST(pe_image, reads_the_boundary_of_a_real_module)
 {
-    auto image = validator::pe_image::from_file(test_support::module_file("ZEL2_VSI"));
+    auto image = module_file::pe_image::from_file(test_support::module_file("ZEL2_VSI"));
     EXPECT_TRUE(image.is_pe32_i386());
     EXPECT_TRUE(image.is_dll());
     EXPECT_EQ(image.export_library_name(), "ZEL2_VSI.gau");
     std::vector<std::string> names;
     for (const auto& entry : image.exports()) {
         names.push_back(entry.name);
-        const validator::pe_section* section = image.section_of(entry.rva);
+        const module_file::pe_section* section = image.section_of(entry.rva);
         ASSERT_NE(section, nullptr);
         EXPECT_FALSE(section->executable()) << entry.name << " is data";
     }
@@ -103,9 +103,9 @@ TEST(pe_image, reads_the_boundary_of_a_real_module)
     EXPECT_TRUE(loader_imported);
     bool dial_found = false;
     for (const auto& resource : image.resources()) {
-        if (resource.type == validator::resource_type_bitmap && resource.id == 0x1300) {
+        if (resource.type == module_file::resource_type_bitmap && resource.id == 0x1300) {
             std::string why;
-            auto shape = validator::read_bitmap_shape(resource.data, why);
+            auto shape = module_file::read_bitmap_shape(resource.data, why);
             ASSERT_TRUE(shape.has_value()) << why;
             EXPECT_EQ(resource.language, 1033u);
             EXPECT_EQ(shape->width, 248);
@@ -118,21 +118,21 @@ TEST(pe_image, reads_the_boundary_of_a_real_module)
 }
 
 // Every directory of a truncated or scribbled-on file is read to the end or
-// refused with pe_error; nothing else may happen.
+// refused with module_file::pe_error; nothing else may happen.
 void read_everything(std::vector<uint8_t> bytes)
 {
     try {
-        validator::pe_image image(std::move(bytes));
-        for (auto read : {+[](const validator::pe_image& i) { i.exports(); },
-                          +[](const validator::pe_image& i) { i.imports(); },
-                          +[](const validator::pe_image& i) { i.resources(); },
-                          +[](const validator::pe_image& i) { i.export_library_name(); }}) {
+        module_file::pe_image image(std::move(bytes));
+        for (auto read : {+[](const module_file::pe_image& i) { i.exports(); },
+                          +[](const module_file::pe_image& i) { i.imports(); },
+                          +[](const module_file::pe_image& i) { i.resources(); },
+                          +[](const module_file::pe_image& i) { i.export_library_name(); }}) {
             try {
                 read(image);
-            } catch (const validator::pe_error&) {
+            } catch (const module_file::pe_error&) {
             }
         }
-    } catch (const validator::pe_error&) {
+    } catch (const module_file::pe_error&) {
     }
 }
 

@@ -1,5 +1,5 @@
 // Feeds any bytes to the PE reader: every directory is read to its end or
-// refused with pe_error; a read past the data is a finding.
+// refused with module_file::pe_error; a read past the data is a finding.
 #include "pe_image.h"
 
 #include <cstdint>
@@ -8,24 +8,24 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     try {
-        validator::pe_image image(std::vector<uint8_t>(data, data + size));
+        module_file::pe_image image(std::vector<uint8_t>(data, data + size));
         try {
             image.export_library_name();
             image.exports();
-        } catch (const validator::pe_error&) {
+        } catch (const module_file::pe_error&) {
         }
         try {
             image.imports();
-        } catch (const validator::pe_error&) {
+        } catch (const module_file::pe_error&) {
         }
         try {
-            for (const validator::pe_resource& resource : image.resources()) {
+            for (const module_file::pe_resource& resource : image.resources()) {
                 std::string why;
-                validator::read_bitmap_shape(resource.data, why);
+                module_file::read_bitmap_shape(resource.data, why);
             }
-        } catch (const validator::pe_error&) {
+        } catch (const module_file::pe_error&) {
         }
-    } catch (const validator::pe_error&) {
+    } catch (const module_file::pe_error&) {
     }
     return 0;
 }

@@ -8,4 +8,4 @@
 // build finds it from the module catalogue (no list of painters is kept by
 // hand), so a painter the catalogue names and nobody defines fails the link.
 
-#include "art_catalogue.h"
+#include "art_request.h"

@@ -1,0 +1,422 @@
+// gauge-bench serve: the live workbench. One live_panel behind a lock,
+// served on the loopback interface: the page and its scripts from the
+// program itself, the control protocol under /api/, a ticker that flies the
+// panel at its rate while it plays, and a clean end on Ctrl+C or
+// POST /api/quit (gauges killed in panel order, modules unloaded).
+
+#include "serve_command.h"
+
+#include "bench_error.h"
+#include "bench_web_files.h"
+#include "live_panel.h"
+#include "input_limits.h"
+#include "live_protocol.h"
+#include "live_stream.h"
+#include "program_paths.h"
+#include "target_layout.h"
+#include "text_file.h"
+#include "waiting_room.h"
+
+// Room for the connections clients open at once: with the library's five,
+// a burst of them overflows the queue of connections not yet accepted, and
+// the system drops the rest, which try again a second later, then two more.
+#define CPPHTTPLIB_LISTEN_BACKLOG 128
+#include <httplib.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+std::atomic<bool> interrupted{false};
+
+#if defined(_WIN32)
+BOOL WINAPI on_console_signal(DWORD signal)
+{
+    if (signal == CTRL_C_EVENT || signal == CTRL_BREAK_EVENT || signal == CTRL_CLOSE_EVENT) {
+        interrupted = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+#else
+void on_signal(int)
+{
+    interrupted = true;
+}
+#endif
+
+void catch_interrupts()
+{
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(on_console_signal, TRUE);
+#else
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    // A browser that closes a connection while we write must not end us.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+// Bound to 127.0.0.1 alone, and refused when another program holds the
+// port (the library's default would share it on Linux and take it on Windows).
+void exclusive_port(socket_t socket)
+{
+    int yes = 1;
+#if defined(_WIN32)
+    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+}
+
+fs::path sound_stand_in()
+{
+#if defined(_WIN32)
+    const char* name = "GaugeSound.dll";
+#else
+    const char* name = "GaugeSound.so";
+#endif
+    // Beside the program (dist/bench/), or in the build tree's sound folder.
+    for (const fs::path& candidate : {program_folder() / name, program_folder().parent_path() / "sound" / name}) {
+        if (fs::exists(candidate)) {
+            return fs::absolute(candidate);
+        }
+    }
+    return {};
+}
+
+std::string content_type_of(const std::string& name)
+{
+    auto ends_with = [&](const char* suffix) {
+        std::string s(suffix);
+        return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    };
+    if (ends_with(".html")) return "text/html; charset=utf-8";
+    if (ends_with(".js")) return "text/javascript; charset=utf-8";
+    if (ends_with(".css")) return "text/css; charset=utf-8";
+    return "text/plain; charset=utf-8";
+}
+
+std::multimap<std::string, std::string> query_of(const httplib::Request& request)
+{
+    return {request.params.begin(), request.params.end()};
+}
+
+uint64_t after_of(const httplib::Request& request)
+{
+    if (!request.has_param("after")) {
+        return 0;
+    }
+    const std::string text = request.get_param_value("after");
+    uint64_t after = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), after);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw protocol_error(400, "?after=" + text + ": expected the serial of a state already seen (a whole number)");
+    }
+    return after;
+}
+
+void answer_error(httplib::Response& response, int status, const std::string& message)
+{
+    response.status = status;
+    response.set_content(json{{"error", message}}.dump(), "application/json");
+}
+
+// A worker serves one connection for as long as it stays open, also while
+// it sits idle between requests and while its request waits for a frame:
+// enough of them that the connections of a few pages and scripts never take
+// them all (the library's default is one a core, at least eight).
+constexpr size_t connection_workers = 64;
+
+// Pages streaming frames at once: each keeps a copy of every picture it was sent.
+constexpr int most_streams = 16;
+// An idle stream says it is there this often, so that a page that went away
+// is noticed and its worker freed.
+constexpr std::chrono::seconds stream_heartbeat{5};
+// The draw clock's fastest pace: a display's frames.
+constexpr auto shortest_draw_period = std::chrono::microseconds(1000000 / 60);
+
+class live_server {
+public:
+    live_server(live_panel& panel) : panel_(panel) {}
+
+    void run(int port)
+    {
+        server_.set_socket_options(exclusive_port);
+        server_.new_task_queue = [] { return new httplib::ThreadPool(connection_workers); };
+        // Headers and body go out as they are written: held back for the
+        // peer's acknowledgement, each answer would wait for its delayed one.
+        server_.set_tcp_nodelay(true);
+        server_.set_payload_max_length(largest_request_body);
+        server_.set_keep_alive_max_count(1000);
+        routes();
+        int bound = port;
+        if (port == 0) {
+            bound = server_.bind_to_any_port("127.0.0.1");
+        } else if (!server_.bind_to_port("127.0.0.1", port)) {
+            bound = -1;
+        }
+        if (bound <= 0) {
+            throw bench_error("serve: cannot listen on 127.0.0.1 port " + std::to_string(port) +
+                              ": it is in use (or not ours to use); choose another with --port N, or --port 0 for a "
+                              "free one");
+        }
+        std::cout << "gauge-bench serve: http://127.0.0.1:" << bound << "/" << std::endl;
+        std::thread ticker([this] { tick_while_playing(); });
+        std::thread drawer([this] { draw_when_wanted(); });
+        std::thread watcher([this] { stop_when_asked(); });
+        server_.listen_after_bind();
+        {
+            std::lock_guard lock(mutex_);
+            quitting_ = true;
+            waiting_.close();
+        }
+        ticker.join();
+        drawer.join();
+        watcher.join();
+    }
+
+private:
+    void routes()
+    {
+        server_.Get("/", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/live/index.html");
+        });
+        server_.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+        server_.Get(R"(/((live|uplot)/[A-Za-z0-9_.\-]+))", [](const httplib::Request& request, httplib::Response& response) {
+            const embedded_file* file = bench_web_files.find(request.matches[1].str());
+            if (file == nullptr) {
+                answer_error(response, 404, request.path + ": no such file");
+                return;
+            }
+            response.set_content(std::string(file->bytes), content_type_of(std::string(file->name)).c_str());
+        });
+        server_.Get("/api/frame", [this](const httplib::Request& request, httplib::Response& response) {
+            guarded(response, [&] {
+                uint64_t after = after_of(request);
+                std::unique_lock lock(mutex_);
+                waiting_.wait(lock, std::chrono::seconds(10), [&] { return panel_.serial() > after; });
+                response.set_content(frame_bundle(panel_, after), "application/octet-stream");
+            });
+        });
+        server_.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
+            stream_frames(response);
+        });
+        server_.Post("/api/quit", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(json{{"quitting", true}}.dump(), "application/json");
+            interrupted = true;
+        });
+        auto api = [this](const httplib::Request& request, httplib::Response& response) {
+            guarded(response, [&] {
+                std::lock_guard lock(mutex_);
+                protocol_answer answer = handle_request(panel_, request.method, request.path, request.body, query_of(request));
+                response.set_content(answer.body, answer.content_type.c_str());
+                waiting_.changed();
+            });
+        };
+        server_.Get(R"(/api/.*)", api);
+        server_.Post(R"(/api/.*)", api);
+        server_.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+            if (response.body.empty()) {
+                answer_error(response, response.status, request.method + " " + request.path + ": refused (status " +
+                                                            std::to_string(response.status) + ")");
+            }
+        });
+    }
+
+    template <typename Work>
+    void guarded(httplib::Response& response, Work work)
+    {
+        try {
+            work();
+        } catch (const protocol_error& error) {
+            answer_error(response, error.status, error.what());
+        } catch (const std::exception& error) {
+            // A fault in the panel itself (a module's, or ours): said, not hidden.
+            answer_error(response, 500, error.what());
+        }
+    }
+
+    // Frames for one page over one long-lived chunked response: the first
+    // at once, then one whenever the panel changed since the one before.
+    // A page slower than the panel gets the panel as it is when it reads
+    // again: the changes between are folded into one frame.
+    void stream_frames(httplib::Response& response)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (streams_ >= most_streams) {
+                answer_error(response, 503, "/api/stream: " + std::to_string(most_streams) +
+                                                " pages are streaming already; close one and load the page again");
+                return;
+            }
+            ++streams_;
+        }
+        auto stream = std::make_shared<frame_stream>();
+        response.set_header("Cache-Control", "no-store");
+        response.set_chunked_content_provider(
+            "application/octet-stream",
+            [this, stream](size_t, httplib::DataSink& sink) {
+                std::string frame;
+                {
+                    std::unique_lock lock(mutex_);
+                    bool changed = waiting_.wait(lock, stream_heartbeat, [&] {
+                        return stream->serial() == 0 || panel_.serial() > stream->serial();
+                    });
+                    if (quitting_) {
+                        sink.done();
+                        return true;
+                    }
+                    if (changed) {
+                        try {
+                            frame = stream->next_frame(panel_);
+                        } catch (const std::exception& error) {
+                            std::fprintf(stderr, "gauge-bench serve: a page's stream ended: %s\n", error.what());
+                            return false;
+                        }
+                    } else {
+                        frame.assign(4, '\0');  // a heartbeat
+                    }
+                }
+                return sink.write(frame.data(), frame.size());
+            },
+            [this](bool) {
+                std::lock_guard lock(mutex_);
+                --streams_;
+            });
+    }
+
+    // The host's second clock: a change by hand while playing is drawn at
+    // once, or as soon as a display's frame has passed since the last draw.
+    void draw_when_wanted()
+    {
+        auto last = std::chrono::steady_clock::now() - shortest_draw_period;
+        while (!quitting_) {
+            std::unique_lock lock(mutex_);
+            auto wanted = [&] { return panel_.playing() && panel_.draw_wanted(); };
+            waiting_.wait(lock, std::chrono::seconds(1), wanted);
+            if (quitting_ || !wanted()) {
+                continue;
+            }
+            auto at = last + shortest_draw_period;
+            if (std::chrono::steady_clock::now() < at) {
+                lock.unlock();
+                std::this_thread::sleep_until(at);
+                lock.lock();
+            }
+            try {
+                panel_.draw_between_updates();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "gauge-bench serve: stopped playing: %s\n", error.what());
+                panel_.pause();
+            }
+            last = std::chrono::steady_clock::now();
+            waiting_.changed();
+        }
+    }
+
+    void tick_while_playing()
+    {
+        auto next = std::chrono::steady_clock::now();
+        while (!quitting_) {
+            std::unique_lock lock(mutex_);
+            if (!panel_.playing()) {
+                waiting_.wait(lock, std::chrono::milliseconds(50), [&] { return panel_.playing(); });
+                next = std::chrono::steady_clock::now();
+                continue;
+            }
+            try {
+                panel_.tick();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "gauge-bench serve: stopped playing: %s\n", error.what());
+                panel_.pause();
+            }
+            waiting_.changed();
+            auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(1.0 / panel_.rate()));
+            next += period;
+            auto now = std::chrono::steady_clock::now();
+            if (next < now) {
+                next = now;  // late: no burst to catch up
+            }
+            lock.unlock();
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    void stop_when_asked()
+    {
+        while (!quitting_) {
+            if (interrupted && server_.is_running()) {
+                // Waiting requests answer at once, so that the server's
+                // workers end with it.
+                {
+                    std::lock_guard lock(mutex_);
+                    quitting_ = true;
+                    waiting_.close();
+                }
+                server_.stop();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    live_panel& panel_;
+    httplib::Server server_;
+    std::mutex mutex_;
+    waiting_room waiting_;  // the frame requests, and the ticker while paused
+    std::atomic<bool> quitting_{false};
+    int streams_ = 0;
+};
+
+}  // namespace
+
+int serve_command(const serve_options& options)
+{
+    if (options.port < 0 || options.port > 65535) {
+        throw bench_error("--port " + std::to_string(options.port) + ": expected a port from 1 to 65535, or 0 for a free one");
+    }
+    if (!options.target.empty() && !options.panel.empty()) {
+        throw bench_error("serve: expected a TARGET or --panel FILE, not both");
+    }
+    // Paths made whole first: the workbench works in a folder of its own.
+    std::string target = options.panel.empty() ? options.target : options.panel;
+    panel_layout layout = resolved_target_layout(target);
+    fs::path gauges = options.gauges_folder.empty() ? default_gauges_folder() : fs::absolute(options.gauges_folder);
+    std::string scenario_text;
+    if (!options.scenario.empty()) {
+        scenario_text = read_text_file(options.scenario, "scenario", limits::scenario_file_bytes);
+    }
+    catch_interrupts();
+    sound_library_switch sound(sound_stand_in());
+    {
+        live_panel panel(std::move(layout), gauges, sound);
+        if (!options.scenario.empty()) {
+            panel.load_scenario(scenario_text, options.scenario);
+        } else {
+            panel.play(std::nullopt);
+        }
+        live_server server(panel);
+        server.run(options.port);
+    }
+    std::cout << "gauge-bench serve: stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,410 @@
+#include "panel_session.h"
+
+#include "bench_error.h"
+#include "fault_handler.h"
+#include "host_catalogue.h"
+#include "host_error.h"
+#include "input_limits.h"
+#include "message_text.h"
+#include "module_file_check.h"
+#include "module_lookup.h"
+#include "panel_host.h"
+#include "program_paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace bench {
+namespace {
+
+standin::panel_host& host()
+{
+    return standin::panel_host::get();
+}
+
+std::filesystem::path module_file_of(const panel_gauge& placement, const std::filesystem::path& gauges_folder)
+{
+    if (!placement.module_path.empty()) {
+        return placement.module_path;
+    }
+    return gauges_folder / (placement.module_name + ".gau");
+}
+
+// A gauge's own size: its root element's bitmap.
+void measure(session_gauge& gauge, const std::string& where)
+{
+    const auto& chain = gauge.instance->chain();
+    const render::bitmap* root = chain.empty() ? nullptr : gauge.bitmaps->find(chain.front()->bitmap_id);
+    if (root == nullptr || root->width <= 0 || root->height <= 0) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%X", chain.empty() ? 0u : static_cast<unsigned>(chain.front()->bitmap_id));
+        throw bench_error(where + ": " + gauge.module->file().string() + ": the root element's bitmap " + id +
+                          " is not among the module's bitmaps");
+    }
+    gauge.native_width = root->width;
+    gauge.native_height = root->height;
+}
+
+void place(session_gauge& gauge, const panel_gauge& placement)
+{
+    gauge.x = placement.x;
+    gauge.y = placement.y;
+    int64_t width = placement.width.value_or(gauge.native_width);
+    int64_t height = gauge.native_height;
+    if (placement.height) {
+        height = *placement.height;
+    } else if (placement.width) {
+        // Width only: the gauge keeps its own proportions.
+        height = std::max<int64_t>(1, std::llround(static_cast<double>(*placement.width) * gauge.native_height /
+                                                   gauge.native_width));
+    }
+    // The layout reader bounded what the line gave; the gauge's own size
+    // and proportions can still make a picture too large to compose.
+    if (width > limits::picture_side || height > limits::picture_side || width * height > limits::picture_pixels) {
+        throw bench_error(placement.source + ": expected a gauge placed at most " + std::to_string(limits::picture_side) +
+                          " pixels a side and " + std::to_string(limits::picture_pixels) + " pixels in all, got " +
+                          std::to_string(width) + " x " + std::to_string(height) + " (" + gauge.name + " is " +
+                          std::to_string(gauge.native_width) + " x " + std::to_string(gauge.native_height) + ")");
+    }
+    gauge.width = static_cast<int>(width);
+    gauge.height = static_cast<int>(height);
+}
+
+// A module that is not there is called missing, with the folder it was
+// looked for in and the nearest name beside it, before anything reads it.
+void refuse_missing_module(const panel_gauge& placement, const std::filesystem::path& file,
+                           const std::filesystem::path& gauges_folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) {
+        return;
+    }
+    bool by_name = placement.module_path.empty() && !module_file::names_a_module_path(placement.module_name);
+    module_file::module_lookup lookup =
+        module_file::find_module(by_name ? placement.module_name : file.string(), gauges_folder);
+    throw bench_error(placement.source + ": " +
+                      (lookup.problem.empty() ? file.string() + ": no such module file" : lookup.problem));
+}
+
+// The system's loader trusts a module file's headers and directories; a
+// damaged one is refused here, with the check it fails, instead of crashing
+// or hanging the loader. Natively the modules are the build's own ELF files.
+void refuse_damaged_module(const std::filesystem::path& file, const std::string& source)
+{
+#if defined(_WIN32)
+    if (std::string fault = module_file::module_file_fault(file); !fault.empty()) {
+        throw bench_error(source + ": " + file.string() + " is a damaged module file, not loaded: " + fault);
+    }
+#else
+    (void)file;
+    (void)source;
+#endif
+}
+
+}  // namespace
+
+std::string cursor_name(int32_t cursor)
+{
+    switch (cursor) {
+    case CURSOR_NONE: return "none";
+    case CURSOR_UP_ARROW: return "up arrow";
+    case CURSOR_DOWN_ARROW: return "down arrow";
+    case CURSOR_HAND: return "hand";
+    default: return "cursor " + std::to_string(cursor);
+    }
+}
+
+panel_session::panel_session(const panel_layout& layout, const std::filesystem::path& gauges_folder)
+    : layout_(layout)
+{
+    host().reset();
+    std::map<std::string, int> name_counts;
+    for (size_t w = 0; w < layout_.windows.size(); ++w) {
+        for (const panel_gauge& placement : layout_.windows[w].gauges) {
+            std::filesystem::path file = module_file_of(placement, gauges_folder);
+            auto& module = modules_[std::filesystem::absolute(file).lexically_normal()];
+            try {
+                if (!module) {
+                    refuse_missing_module(placement, file, gauges_folder);
+                    refuse_damaged_module(file, placement.source);
+                    module_call call(file.string(), placement.gauge_name, "loading");
+                    module = std::make_unique<standin::gauge_module>(file);
+                }
+            } catch (const standin::host_error& error) {
+                modules_.erase(std::filesystem::absolute(file).lexically_normal());
+                throw bench_error(placement.source + ": " + error.what());
+            }
+            std::string gauge_name = module->gauge_name();
+            if (!placement.gauge_name.empty() && placement.gauge_name != gauge_name) {
+                throw bench_error(placement.source + ": unknown gauge name '" + message_excerpt(placement.gauge_name) +
+                                  "': " + file.string() + " holds the gauge '" + message_excerpt(gauge_name) + "'");
+            }
+            session_gauge gauge;
+            int repeat = ++name_counts[gauge_name];
+            gauge.name = repeat == 1 ? gauge_name : gauge_name + "#" + std::to_string(repeat);
+            gauge.window = w;
+            gauge.module = module.get();
+            gauge.module_file = file.string();
+            // The host reads the module's records and bitmaps, wherever their pointers lead.
+            module_call call(gauge.module_file, gauge.name, "reading its records and bitmaps");
+            try {
+                gauge.instance = std::make_unique<standin::gauge_instance>(*module);
+                gauge.bitmaps = render::module_bitmaps(
+                    *module, native_bitmap_folder(std::filesystem::path(placement.module_name).filename().string()));
+            } catch (const std::exception& error) {
+                throw bench_error(placement.source + ": " + error.what());
+            }
+            measure(gauge, placement.source);
+            place(gauge, placement);
+            gauges_.push_back(std::move(gauge));
+        }
+        // A window given without a size (one module on the command line) is the size of what it holds.
+        panel_window& window = layout_.windows[w];
+        if (window.width == 0 || window.height == 0) {
+            for (const session_gauge& gauge : gauges_) {
+                if (gauge.window == w) {
+                    window.width = std::max(window.width, gauge.x + gauge.width);
+                    window.height = std::max(window.height, gauge.y + gauge.height);
+                }
+            }
+        }
+    }
+}
+
+panel_session::~panel_session()
+{
+    if (started_) {
+        try {
+            stop();
+        } catch (...) {
+            // Tearing down after an earlier error: that error is the one reported.
+        }
+    }
+    gauges_.clear();
+    for (auto& [file, module] : modules_) {
+        module_call call(file.string(), "", "unloading");
+        module.reset();
+    }
+}
+
+session_gauge& panel_session::gauge(const std::string& name, const std::string& where)
+{
+    for (session_gauge& gauge : gauges_) {
+        if (gauge.name == name) {
+            return gauge;
+        }
+    }
+    std::string names;
+    for (const session_gauge& gauge : gauges_) {
+        names += (names.empty() ? "" : ", ") + gauge.name;
+    }
+    std::vector<std::string> known;
+    for (const session_gauge& gauge : gauges_) {
+        known.push_back(gauge.name);
+    }
+    throw bench_error(where + ": unknown gauge name '" + message_excerpt(name) + "': expected one of the panel's gauges (" +
+                      message_excerpt(names, 400) + ")" + host_catalogue::did_you_mean(name, known));
+}
+
+void panel_session::start()
+{
+    for (session_gauge& gauge : gauges_) {
+        size_t log_start = host().key_events().size();
+        {
+            module_call call(gauge.module_file, gauge.name, "install");
+            gauge.instance->install();
+        }
+        notify(gauge, PANEL_SERVICE_PRE_INSTALL);
+        {
+            module_call call(gauge.module_file, gauge.name, "initialise");
+            gauge.instance->initialize();
+        }
+        notify(gauge, PANEL_SERVICE_PRE_INITIALIZE);
+        note_key_events(log_start, gauge.name, "install and initialise");
+        note_named_changes("gauge " + gauge.name);
+    }
+    started_ = true;
+}
+
+void panel_session::stop()
+{
+    if (!started_) {
+        return;
+    }
+    started_ = false;
+    for (session_gauge& gauge : gauges_) {
+        size_t log_start = host().key_events().size();
+        {
+            module_call call(gauge.module_file, gauge.name, "kill");
+            gauge.instance->kill();
+        }
+        notify(gauge, PANEL_SERVICE_PRE_KILL);
+        note_key_events(log_start, gauge.name, "kill");
+        note_named_changes("gauge " + gauge.name);
+    }
+}
+
+void panel_session::set_variables(const std::map<int32_t, double>& values)
+{
+    for (const auto& [token, value] : values) {
+        host().set_variable(token, value);
+    }
+}
+
+bool panel_session::write_named(const std::string& name, uint32_t value, const std::string& by)
+{
+    bool written = host().write_named(name, value);
+    note_named_changes(by);
+    return written;
+}
+
+click_entry panel_session::click(session_gauge& gauge, int32_t x, int32_t y)
+{
+    size_t log_start = host().key_events().size();
+    click_entry entry{.frame = frame_, .gauge = gauge.name, .x = x, .y = y};
+    {
+        module_call call(gauge.module_file, gauge.name, "click");
+        entry.result = gauge.instance->click(x, y);
+    }
+    std::string cause = entry.result.hit.area != nullptr
+                            ? "click on area " + std::to_string(entry.result.hit.area_index + 1)
+                            : "click outside every area";
+    notify(gauge, 0);
+    note_key_events(log_start, gauge.name, cause);
+    note_named_changes("click on " + gauge.name);
+    clicks_.push_back(entry);
+    return entry;
+}
+
+void panel_session::cycle()
+{
+    for (session_gauge& gauge : gauges_) {
+        size_t log_start = host().key_events().size();
+        {
+            module_call call(gauge.module_file, gauge.name, "update");
+            gauge.instance->update();
+        }
+        notify(gauge, PANEL_SERVICE_PRE_UPDATE);
+        note_key_events(log_start, gauge.name, "update");
+    }
+    draw();
+    ++cycles_;
+}
+
+void panel_session::draw()
+{
+    for (session_gauge& gauge : gauges_) {
+        size_t log_start = host().key_events().size();
+        {
+            module_call call(gauge.module_file, gauge.name, "draw");
+            gauge.instance->draw();
+        }
+        notify(gauge, PANEL_SERVICE_PRE_DRAW);
+        note_key_events(log_start, gauge.name, "draw");
+        note_named_changes("gauge " + gauge.name);
+    }
+}
+
+namespace {
+
+// The phase a fault report names for a service id sent by hand.
+const char* service_phase(int32_t service_id)
+{
+    switch (service_id) {
+    case PANEL_SERVICE_PRE_INSTALL: return "install";
+    case PANEL_SERVICE_PRE_INITIALIZE: return "initialise";
+    case PANEL_SERVICE_PRE_UPDATE: return "update";
+    case PANEL_SERVICE_PRE_DRAW: return "draw";
+    case PANEL_SERVICE_PRE_KILL: return "kill";
+    default: return "a service id sent by hand";
+    }
+}
+
+}  // namespace
+
+void panel_session::service(session_gauge& gauge, int32_t service_id)
+{
+    size_t log_start = host().key_events().size();
+    {
+        module_call call(gauge.module_file, gauge.name, service_phase(service_id));
+        if (service_id == PANEL_SERVICE_PRE_DRAW) {
+            gauge.instance->draw();
+        } else {
+            gauge.instance->service(service_id);
+        }
+    }
+    notify(gauge, service_id);
+    note_key_events(log_start, gauge.name, "service " + std::to_string(service_id));
+    note_named_changes("gauge " + gauge.name);
+}
+
+void panel_session::recreate(session_gauge& gauge)
+{
+    service(gauge, PANEL_SERVICE_PRE_KILL);
+    {
+        module_call call(gauge.module_file, gauge.name, "reading its records");
+        gauge.instance = std::make_unique<standin::gauge_instance>(*gauge.module);
+    }
+    service(gauge, PANEL_SERVICE_PRE_INSTALL);
+    service(gauge, PANEL_SERVICE_PRE_INITIALIZE);
+}
+
+void panel_session::notify(const session_gauge& gauge, int32_t service_id)
+{
+    if (after_service) {
+        after_service(gauge, service_id);
+    }
+}
+
+render::picture panel_session::draw_picture(const session_gauge& gauge) const
+{
+    // The renderer reads the element records where the module keeps them.
+    module_call call(gauge.module_file, gauge.name, "drawing its picture");
+    return render::draw_gauge(*gauge.instance, *gauge.bitmaps);
+}
+
+void panel_session::note_key_events(size_t log_start, const std::string& gauge, const std::string& cause)
+{
+    const auto& log = host().key_events();
+    for (size_t i = log_start; i < log.size(); ++i) {
+        const standin::key_event_record& record = log[i];
+        if (!key_events_.empty()) {
+            key_event_entry& last = key_events_.back();
+            bool same = last.gauge == gauge && last.cause == cause && last.event == record.key_event &&
+                        last.value == record.value;
+            if (same && (last.last_frame == frame_ || last.last_frame + 1 == frame_) && cause == "update") {
+                last.last_frame = frame_;
+                ++last.count;
+                continue;
+            }
+        }
+        key_events_.push_back({frame_, frame_, 1, gauge, cause, record.key_event, record.value});
+    }
+    // The log of every event lives here now; the host's would only grow.
+    host().clear_key_events();
+}
+
+void panel_session::note_named_changes(const std::string& by)
+{
+    std::map<std::string, uint32_t> now;
+    for (const standin::named_variable& variable : host().named_variables()) {
+        now[variable.name] = variable.value;
+    }
+    for (const auto& [name, value] : now) {
+        auto seen = named_seen_.find(name);
+        if (seen == named_seen_.end()) {
+            named_changes_.push_back({frame_, name, std::nullopt, value, by});
+        } else if (seen->second != value) {
+            named_changes_.push_back({frame_, name, seen->second, value, by});
+        }
+    }
+    for (const auto& [name, value] : named_seen_) {
+        if (!now.contains(name)) {
+            named_changes_.push_back({frame_, name, value, std::nullopt, by});
+        }
+    }
+    named_seen_ = std::move(now);
+}
+
+}  // namespace bench

@@ -1,0 +1,97 @@
+"""The tree's structure as its README describes it: the bench's rooms use
+only the rooms below them (bench/CMakeLists.txt lists them from the bottom
+up), nothing in the bench includes a file of the validator (but the program's
+command line, which hands `validate` to it), and no two
+files include each other (a.cpp including b.h while b.cpp includes a.h is a
+circle as much as two headers are).
+
+usage: check_structure.py SOURCE_DIR
+"""
+import os
+import re
+import sys
+
+ROOT = sys.argv[1]
+PRODUCT = ["contract", "gauge_frame", "host", "renderer", "catalogue", "module_file", "validator", "bench",
+           "sound_standin", "artwork/src", "instruments", "benchmarks"]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def sources():
+    for top in PRODUCT:
+        for folder, _, names in os.walk(os.path.join(ROOT, top)):
+            for name in names:
+                if name.endswith((".cpp", ".h")):
+                    yield os.path.join(folder, name)
+
+
+def includes(path):
+    with open(path, encoding="utf-8", errors="replace") as text:
+        return [os.path.basename(name) for name in INCLUDE.findall(text.read())]
+
+
+def bench_rooms():
+    with open(os.path.join(ROOT, "bench", "CMakeLists.txt"), encoding="utf-8") as text:
+        return re.findall(r"^add_subdirectory\((\w+)\)", text.read(), re.M)
+
+
+def main():
+    files = list(sources())
+    # Which header is where: by file name, as the includes name them.
+    home = {}
+    for path in files:
+        if path.endswith(".h"):
+            home.setdefault(os.path.basename(path), path)
+    problems = []
+
+    rooms = bench_rooms()
+    rank = {room: index for index, room in enumerate(rooms)}
+    for path in files:
+        relative = os.path.relpath(path, ROOT)
+        parts = relative.split(os.sep)
+        if parts[0] != "bench":
+            continue
+        room = parts[1]
+        for header in includes(path):
+            target = home.get(header)
+            if target is None:
+                continue
+            target_parts = os.path.relpath(target, ROOT).split(os.sep)
+            # The program hands `validate` whole to the validator's own
+            # command line: the one arrow from the top floor to it.
+            handed_over = room == "command_line" and header == "validate_command.h"
+            if target_parts[0] == "validator" and not handed_over:
+                problems.append("%s includes %s of the validator" % (relative, header))
+            if target_parts[0] == "bench" and target_parts[1] != room:
+                other = target_parts[1]
+                if room not in rank or other not in rank:
+                    problems.append("%s includes %s of bench/%s, a folder that is not a room of "
+                                    "bench/CMakeLists.txt" % (relative, header, other))
+                elif rank[other] > rank[room]:
+                    problems.append("%s (room %s) includes %s of the room above it, %s" %
+                                    (relative, room, header, other))
+
+    # Two files that include each other, by their stems.
+    uses = {}
+    for path in files:
+        stem = os.path.splitext(path)[0]
+        for header in includes(path):
+            target = home.get(header)
+            if target is not None and os.path.splitext(target)[0] != stem:
+                uses.setdefault(stem, set()).add(os.path.splitext(target)[0])
+    for stem, others in uses.items():
+        for other in others:
+            if stem < other and stem in uses.get(other, set()):
+                problems.append("%s and %s include each other" %
+                                (os.path.relpath(stem, ROOT), os.path.relpath(other, ROOT)))
+
+    for problem in sorted(problems):
+        print(problem)
+    if problems:
+        return 1
+    print("%d files: bench rooms %s use only the rooms below them; nothing includes itself in a circle" %
+          (len(files), " < ".join(rooms)))
+    return 0
+
+
+sys.exit(main())
