@@ -40,6 +40,12 @@ catalogue read_catalogue()
         if (!range.is_null()) {
             variable.drawn_range = std::pair{range.at(0).get<double>(), range.at(1).get<double>()};
         }
+        if (entry.contains("probe")) {
+            const json& probe = entry.at("probe");
+            variable.probe = probe_values{.low = probe.at("range").at(0).get<double>(),
+                                          .high = probe.at("range").at(1).get<double>(),
+                                          .notable = probe.at("notable").get<std::vector<double>>()};
+        }
         for (const json& who : entry.at("read_by")) {
             variable.read_by.push_back({.gauge = who.at("gauge").get<std::string>(),
                                         .element = who.value("element", -1),
@@ -124,6 +130,12 @@ const host_variable* variable_by_token(int32_t token)
         }
     }
     return nullptr;
+}
+
+const probe_values* probe_of(int32_t token)
+{
+    const host_variable* variable = variable_by_token(token);
+    return variable != nullptr && variable->probe ? &*variable->probe : nullptr;
 }
 
 const host_variable* variable_by_name(std::string_view name)

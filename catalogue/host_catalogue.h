@@ -26,12 +26,22 @@ struct reader {
     bool operator==(const reader&) const = default;
 };
 
+// How the validator probes a variable: the range it normally moves in, and
+// the values at which an instrument changes what it shows (the hostile walks
+// spend some of their steps on these).
+struct probe_values {
+    double low = 0;
+    double high = 0;
+    std::vector<double> notable;
+};
+
 struct host_variable {
     int32_t token = 0;
     std::string name;     // "vertical_speed"
     std::string unit;     // "ft/min"
     std::string meaning;  // a sentence: what it is and how the dial shows it
     std::optional<std::pair<double, double>> drawn_range;  // none: shown as text only
+    std::optional<probe_values> probe;
     std::vector<reader> read_by;
 };
 
@@ -58,6 +68,8 @@ const std::vector<named_variable>& named_variables();
 // Null when the catalogue has no such entry.
 const host_variable* variable_by_token(int32_t token);
 const host_variable* variable_by_name(std::string_view name);
+// How the validator probes the token; null for a token the catalogue does not probe.
+const probe_values* probe_of(int32_t token);
 const key_event* key_event_by_number(uint32_t event);
 const key_event* key_event_by_name(std::string_view name);
 const named_variable* named_variable_by_name(std::string_view name);

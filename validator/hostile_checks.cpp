@@ -6,7 +6,7 @@
 #include "draw_comparison.h"
 #include "host_catalogue.h"
 #include "host_state_checks.h"
-#include "host_variable_ranges.h"
+#include "hostile_values.h"
 #include "number_text.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ constexpr uint32_t small_buffer = 8;
 
 double typical_value(int32_t token)
 {
-    const variable_range* range = known_variable(token);
+    const host_catalogue::probe_values* range = host_catalogue::probe_of(token);
     return range != nullptr ? (range->low + range->high) / 2 : 1.0;
 }
 
@@ -133,7 +133,7 @@ public:
     {
         size_t which = pick(tokens_.size());
         token = tokens_[which];
-        const variable_range* range = known_variable(token);
+        const host_catalogue::probe_values* range = host_catalogue::probe_of(token);
         double low = range != nullptr ? range->low : -1000.0;
         double high = range != nullptr ? range->high : 1000.0;
         double roll = unit();

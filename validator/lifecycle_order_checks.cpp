@@ -5,8 +5,8 @@
 #include "checks.h"
 #include "draw_comparison.h"
 #include "file_copy.h"
+#include "host_catalogue.h"
 #include "host_state_checks.h"
-#include "host_variable_ranges.h"
 #include "loader_trace.h"
 
 #include <climits>
@@ -19,7 +19,7 @@ namespace {
 // A value inside the token's usual range, moving with the step.
 double usual_value(int32_t token, int step)
 {
-    const variable_range* range = known_variable(token);
+    const host_catalogue::probe_values* range = host_catalogue::probe_of(token);
     double low = range != nullptr ? range->low : -100.0;
     double high = range != nullptr ? range->high : 100.0;
     double phase = std::fmod(0.37 * step + 0.11 * (token % 7), 1.0);

@@ -136,7 +136,7 @@ std::map<std::string, listed_file> listed_files(const std::string& marker)
 // while writing.
 bool is_report_file_name(const std::string& name)
 {
-    if (name == "index.html" || name == "report.json" || name == "compare.json") {
+    if (name == "index.html" || name == "report.js" || name == "report.json" || name == "compare.json") {
         return true;
     }
     if (name.find('/') == std::string::npos) {

@@ -290,14 +290,18 @@ int run_command(const run_options& options)
     data["sound"] = sound_json();
     write_text_file(folder.path() / "report.json", data.dump(1, ' ', false, json::error_handler_t::replace));
     write_text_file(folder.path() / "index.html", report_page(data));
-    // The page's charting library goes with it, so that it opens without internet.
+    // The page's script and its charting library go with it, so that it opens without internet.
     fs::create_directories(folder.path() / "uplot");
-    for (const char* name : {"uplot/uPlot.iife.min.js", "uplot/uPlot.min.css", "uplot/LICENSE"}) {
+    const std::pair<const char*, const char*> page_files[] = {{"report/report.js", "report.js"},
+                                                               {"uplot/uPlot.iife.min.js", "uplot/uPlot.iife.min.js"},
+                                                               {"uplot/uPlot.min.css", "uplot/uPlot.min.css"},
+                                                               {"uplot/LICENSE", "uplot/LICENSE"}};
+    for (const auto& [name, written_as] : page_files) {
         const embedded_file* file = bench_web_files.find(name);
         if (file == nullptr) {
             throw bench_error(std::string("the program lacks its copy of ") + name);
         }
-        write_text_file(folder.path() / name, file->bytes);
+        write_text_file(folder.path() / written_as, file->bytes);
     }
     folder.complete();
 

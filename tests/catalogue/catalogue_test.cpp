@@ -3,12 +3,16 @@
 // and every entry's readers, registrations and senders are what the modules
 // declare, so neither side can drift from the other.
 
+#include "fuel_scale.h"
 #include "host_catalogue.h"
+#include "landing_gear_inputs.h"
 #include "module_declarations.h"
 #include "program_paths.h"
 #include "test_support.h"
+#include "vsi_scale.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <regex>
 #include <set>
@@ -211,6 +215,101 @@ TEST(catalogue, suggests_the_nearest_name_only_when_it_is_near)
     }
     EXPECT_EQ(host_catalogue::did_you_mean("collective", known), " (did you mean collextive?)");
     EXPECT_EQ(host_catalogue::did_you_mean("xyzzy", known), "");
+}
+
+// The catalogue's words restate a few of the modules' own constants (a
+// scale, a needle stop, a lamp's threshold); each must move with its
+// constant. Written as the shortest text that reads back as the constant.
+std::string shortest(double value)
+{
+    char text[32];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
+struct restated_constant {
+    const char* variable;
+    double constant;
+    const char* what;
+};
+
+TEST(catalogue, words_that_restate_a_module_constant_say_its_value)
+{
+    const restated_constant restated[] = {
+        {"vertical_speed", vsi_dial_scale, "the VSI's dial scale"},
+        {"vertical_speed", vsi_needle_stop, "the VSI's needle stop"},
+        {"fuel_quantity_left", fuel_needle_factor, "the fuel needle's factor"},
+        {"fuel_quantity_right", fuel_needle_factor, "the fuel needle's factor"},
+        {"left_gear_position", landing_gear::side_lamp_green_above, "the side lamps' green threshold"},
+        {"right_gear_position", landing_gear::side_lamp_green_above, "the side lamps' green threshold"},
+        {"centre_gear_position", landing_gear::automatic_rule_below, "the automatic gear rule's threshold"},
+        {"centre_gear_position", landing_gear::gear_range_end, "the gear's travel"},
+        {"automatic_gear_arm", landing_gear::automatic_rule_below, "the automatic gear rule's threshold"},
+        {"automatic_gear_arm", landing_gear::automatic_rule_switch_on, "the automatic rule's switch"},
+        {"gear_handle_position", landing_gear::gear_range_end, "the gear's travel"},
+    };
+    for (const restated_constant& entry : restated) {
+        const host_catalogue::host_variable* variable = host_catalogue::variable_by_name(entry.variable);
+        ASSERT_NE(variable, nullptr) << entry.variable;
+        EXPECT_NE(variable->meaning.find(shortest(entry.constant)), std::string::npos)
+            << entry.variable << "'s meaning should say " << shortest(entry.constant) << " (" << entry.what
+            << "): \"" << variable->meaning << "\"";
+    }
+}
+
+TEST(catalogue, drawn_ranges_that_follow_a_module_constant_are_written_from_it)
+{
+    // The fuel dial is drawn to 2200 lb; the tanks' range is that over the needle's factor.
+    for (const char* tank : {"fuel_quantity_left", "fuel_quantity_right"}) {
+        const host_catalogue::host_variable* variable = host_catalogue::variable_by_name(tank);
+        ASSERT_TRUE(variable != nullptr && variable->drawn_range) << tank;
+        EXPECT_EQ(variable->drawn_range->second, 2200 / fuel_needle_factor) << tank;
+    }
+    for (const char* gear : {"gear_handle_position", "centre_gear_position", "left_gear_position", "right_gear_position"}) {
+        const host_catalogue::host_variable* variable = host_catalogue::variable_by_name(gear);
+        ASSERT_TRUE(variable != nullptr && variable->drawn_range && variable->probe) << gear;
+        EXPECT_EQ(variable->drawn_range->second, landing_gear::gear_range_end) << gear;
+        EXPECT_EQ(variable->probe->high, landing_gear::gear_range_end) << gear;
+    }
+}
+
+// The validator's probes of the gear panel step on both sides of each of the
+// panel's thresholds.
+TEST(catalogue, gear_probes_stand_on_both_sides_of_the_panels_thresholds)
+{
+    using namespace landing_gear;
+    const struct {
+        int32_t token;
+        std::vector<double> edges;
+    } expected[] = {
+        {handle_token, {0, gear_range_end}},
+        {top_lamp_token, {0, automatic_rule_below - 1, automatic_rule_below, side_lamp_green_above, gear_range_end - 1,
+                          gear_range_end}},
+        {left_lamp_token, {0, side_lamp_green_above, side_lamp_green_above + 1, gear_range_end}},
+        {right_lamp_token, {0, side_lamp_green_above, side_lamp_green_above + 1}},
+        {automatic_rule_switch_token, {0, automatic_rule_switch_on}},
+        {handle_up_permit_token, {0, 1}},
+    };
+    for (const auto& entry : expected) {
+        const host_catalogue::probe_values* probe = host_catalogue::probe_of(entry.token);
+        ASSERT_NE(probe, nullptr) << host_catalogue::describe_token(entry.token);
+        for (double edge : entry.edges) {
+            EXPECT_NE(std::find(probe->notable.begin(), probe->notable.end(), edge), probe->notable.end())
+                << host_catalogue::describe_token(entry.token) << " is not probed at " << shortest(edge);
+        }
+    }
+}
+
+TEST_F(catalogue_against_modules, every_token_a_module_reads_has_a_probe_range)
+{
+    for (const std::string& gauge : test_support::built_gauges()) {
+        for (const auto& [token, readers] : declared_readers(inspect(gauge))) {
+            const host_catalogue::probe_values* probe = host_catalogue::probe_of(token);
+            ASSERT_NE(probe, nullptr) << gauge << " reads " << host_catalogue::describe_token(token)
+                                      << ", which the catalogue gives no probe range";
+            EXPECT_LT(probe->low, probe->high) << host_catalogue::describe_token(token);
+        }
+    }
 }
 
 }  // namespace

@@ -2,14 +2,11 @@
 // L and R needles turn on one pivot, the R needle drawn over the L one. Each
 // shows its own host variable times 15.6.
 #include "gauge_definition.h"
+#include "fuel_scale.h"
 
 const char instrument_gauge_name[] = "ZEL3_Fuel_L_R";
 
 namespace {
-
-// Host tank quantity to dial units, the dial's printed scale; kept as a
-// 64-bit float and applied unnarrowed, unlimited.
-constexpr double fuel_needle_factor = 15.6;
 
 double GAUGE_CALL fuel_left_needle_value(ELEMENT_HEADER* element)
 {

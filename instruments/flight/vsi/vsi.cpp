@@ -1,6 +1,7 @@
 // Vertical speed indicator: one needle over a dial in thousands of feet per
 // minute, zero at 9 o'clock, climb on the upper arc.
 #include "gauge_definition.h"
+#include "vsi_scale.h"
 
 const char instrument_gauge_name[] = "ZEL2_VSI";
 
@@ -10,11 +11,6 @@ MODULE_VAR vertical_speed_variables[] = {module_var(65)};
 const MODULE_VAR& vertical_speed = vertical_speed_variables[0];
 
 float vsi_value;
-
-// Host vertical speed to dial units: the dial's printed scale.
-constexpr double vsi_dial_scale = 0.7874;
-// The needle stops at the 6 marks although the dial is graduated to 10.
-constexpr float vsi_needle_stop = 6000.0f;
 
 // Scaled to the dial and held at the ends of the calibration table.
 double GAUGE_CALL vsi_needle_value(ELEMENT_HEADER*)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The host variables the landing gear panel reads and the values at which it
-// changes what it shows or sends. The panel is written from these names, and
-// so are the validator's probes of it, so that both move together.
+// changes what it shows or sends. The panel is written from these names; the
+// host catalogue's words and the validator's probes of the panel restate
+// them, and the catalogue's test holds those to these.
 #include <cstdint>
 
 namespace landing_gear {
