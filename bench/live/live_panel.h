@@ -17,7 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -85,6 +87,16 @@ public:
     void seek(int frame);
     void play(std::optional<double> rate);
     void pause();
+
+    // Long work (a seek far ahead) calls `pause_point` between frames once
+    // it has run for `every`, with the pictures and serial brought up to
+    // date: whoever holds the panel's lock may let others in there, and may
+    // throw to stop the work where it stands (at a whole frame).
+    void set_pause_point(std::chrono::milliseconds every, std::function<void()> pause_point)
+    {
+        pause_every_ = every;
+        pause_point_ = std::move(pause_point);
+    }
 
     // One frame at the playing rate: the scenario's next frame, or a cycle.
     void tick();
@@ -154,6 +166,9 @@ private:
     std::vector<recorded_write> recorded_writes_;
     std::vector<recorded_click> recorded_clicks_;
     std::vector<std::string> not_recordable_;
+
+    std::chrono::milliseconds pause_every_{0};
+    std::function<void()> pause_point_;
 
     std::deque<live_call> calls_;        // the last cycles' calls
     std::deque<live_call> sound_calls_;  // calls that reached the sound library

@@ -60,16 +60,23 @@ void live_panel::seek(int frame)
         variables_.clear();
         start_session();
     }
+    auto held_since = std::chrono::steady_clock::now();
     while (session_->frames_driven() <= frame) {
         drive_scenario_frame();
+        if (pause_point_ && std::chrono::steady_clock::now() - held_since >= pause_every_ &&
+            session_->frames_driven() <= frame) {
+            changed();
+            pause_point_();
+            held_since = std::chrono::steady_clock::now();
+        }
     }
     changed();
 }
 
 void live_panel::play(std::optional<double> rate)
 {
-    if (rate && !(*rate > 0 && *rate <= 1000)) {
-        throw bench_error("/rate: expected frames per second above 0 and at most 1000, got " + json(*rate).dump());
+    if (rate && !(*rate >= 0.1 && *rate <= 1000)) {
+        throw bench_error("/rate: expected frames per second from 0.1 to 1000, got " + json(*rate).dump());
     }
     if (rate) {
         rate_ = *rate;

@@ -4,12 +4,15 @@
 #include "gauge_records.h"
 #include "host_catalogue.h"
 #include "input_limits.h"
+#include "message_text.h"
 #include "host_error.h"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <set>
+#include <vector>
 
 namespace bench {
 
@@ -18,6 +21,8 @@ using json = nlohmann::json;
 namespace {
 
 constexpr int deepest_body = limits::json_depth;
+// A scenario's label: a file name, perhaps with its folder.
+constexpr size_t longest_label = 1024;
 
 [[noreturn]] void refuse(const std::string& message)
 {
@@ -48,6 +53,83 @@ void check_depth(const std::string& text, const std::string& what)
         }
     }
 }
+
+// Follows the parser through a body, for what it does not check itself:
+// a key given twice in one object (the parser keeps the last), strings
+// longer than anyone types, and where in the body it stopped.
+class body_walk {
+public:
+    explicit body_walk(const std::string& what) : what_(what) {}
+
+    bool see(json::parse_event_t event, const json& parsed)
+    {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            open_.push_back({event == json::parse_event_t::array_start});
+            break;
+        case json::parse_event_t::key: {
+            place& here = open_.back();
+            here.key = parsed.get<std::string>();
+            check_length(here.key, "a key");
+            if (!here.keys.insert(here.key).second) {
+                refuse(path() + ": given twice in one object (expected each key once)");
+            }
+            break;
+        }
+        case json::parse_event_t::value:
+            if (parsed.is_string()) {
+                check_length(parsed.get_ref<const std::string&>(), "a string");
+            }
+            next_element();
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            open_.pop_back();
+            next_element();
+            break;
+        }
+        return true;
+    }
+
+    // Where the parser is, as a JSON path ("/variables/65", "/keyframes/3").
+    std::string path() const
+    {
+        std::string text;
+        for (const place& here : open_) {
+            text += "/" + (here.array ? std::to_string(here.index) : message_excerpt(here.key));
+        }
+        return text.empty() ? what_ : text;
+    }
+
+private:
+    struct place {
+        bool array = false;
+        size_t index = 0;
+        std::string key;
+        std::set<std::string> keys;
+    };
+
+    void next_element()
+    {
+        if (!open_.empty() && open_.back().array) {
+            ++open_.back().index;
+        }
+    }
+
+    // A scenario's text is the one long string a request carries.
+    void check_length(const std::string& text, const char* kind) const
+    {
+        bool scenario_text = open_.size() == 1 && !open_.back().array && open_.back().key == "scenario";
+        if (!scenario_text && text.size() > limits::json_string_bytes) {
+            refuse(path() + ": expected " + kind + " of at most " + std::to_string(limits::json_string_bytes) +
+                   " bytes, got " + std::to_string(text.size()));
+        }
+    }
+
+    std::string what_;
+    std::vector<place> open_;
+};
 
 void expect_keys(const json& object, const std::string& path, std::initializer_list<const char*> keys)
 {
@@ -262,6 +344,10 @@ const std::map<std::string, operation>& operations()
              expect_keys(body, "", {"scenario", "label"});
              const json& flight = member(body, "scenario");
              std::string label = body.contains("label") ? text_member(body, "label") : "scenario";
+             if (label.size() > longest_label) {
+                 refuse("/label: expected a name of at most " + std::to_string(longest_label) + " bytes, got " +
+                        std::to_string(label.size()));
+             }
              panel.load_scenario(flight.is_string() ? flight.get<std::string>() : flight.dump(), label);
              return panel.state();
          }},
@@ -313,10 +399,14 @@ json parse_body(const std::string& text, const std::string& what)
         refuse(what + ": expected at most " + std::to_string(largest_request_body) + " bytes");
     }
     check_depth(text, what);
+    body_walk walk(what);
     try {
-        return json::parse(text);
+        return json::parse(text, [&](int, json::parse_event_t event, json& parsed) { return walk.see(event, parsed); });
     } catch (const json::parse_error& error) {
         refuse(what + ": expected JSON: " + error.what());
+    } catch (const json::out_of_range&) {
+        // The parser's one range error: a number no 64-bit float holds.
+        refuse(walk.path() + ": expected a number a 64-bit float can hold (within +-1.8e308)");
     }
 }
 

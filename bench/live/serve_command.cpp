@@ -17,11 +17,7 @@
 #include "text_file.h"
 #include "waiting_room.h"
 
-// Room for the connections clients open at once: with the library's five,
-// a burst of them overflows the queue of connections not yet accepted, and
-// the system drops the rest, which try again a second later, then two more.
-#define CPPHTTPLIB_LISTEN_BACKLOG 128
-#include <httplib.h>
+#include "request_guard.h"
 
 #include <atomic>
 #include <charconv>
@@ -151,6 +147,13 @@ constexpr std::chrono::seconds stream_heartbeat{5};
 // The draw clock's fastest pace: a display's frames.
 constexpr auto shortest_draw_period = std::chrono::microseconds(1000000 / 60);
 
+// The ticker's longest wait for a frame: the slowest rate the page offers.
+constexpr double slowest_rate = 0.1;
+constexpr double fastest_rate = 1000;
+
+// How long a seek holds the panel before it lets other requests in.
+constexpr auto longest_hold = std::chrono::milliseconds(50);
+
 class live_server {
 public:
     live_server(live_panel& panel) : panel_(panel) {}
@@ -158,19 +161,14 @@ public:
     void run(int port)
     {
         server_.set_socket_options(exclusive_port);
-        server_.new_task_queue = [] { return new httplib::ThreadPool(connection_workers); };
         // Headers and body go out as they are written: held back for the
         // peer's acknowledgement, each answer would wait for its delayed one.
         server_.set_tcp_nodelay(true);
         server_.set_payload_max_length(largest_request_body);
         server_.set_keep_alive_max_count(1000);
         routes();
-        int bound = port;
-        if (port == 0) {
-            bound = server_.bind_to_any_port("127.0.0.1");
-        } else if (!server_.bind_to_port("127.0.0.1", port)) {
-            bound = -1;
-        }
+        panel_.set_pause_point(longest_hold, [this] { let_others_in(); });
+        int bound = server_.bind_loopback(port);
         if (bound <= 0) {
             throw bench_error("serve: cannot listen on 127.0.0.1 port " + std::to_string(port) +
                               ": it is in use (or not ours to use); choose another with --port N, or --port 0 for a "
@@ -210,6 +208,9 @@ private:
             guarded(response, [&] {
                 uint64_t after = after_of(request);
                 std::unique_lock lock(mutex_);
+                if (after > panel_.serial()) {
+                    after = 0;  // a serial this workbench never gave (an earlier one's): everything
+                }
                 waiting_.wait(lock, std::chrono::seconds(10), [&] { return panel_.serial() > after; });
                 response.set_content(frame_bundle(panel_, after), "application/octet-stream");
             });
@@ -217,13 +218,22 @@ private:
         server_.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
             stream_frames(response);
         });
-        server_.Post("/api/quit", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(json{{"quitting", true}}.dump(), "application/json");
-            interrupted = true;
+        server_.Post("/api/quit", [this](const httplib::Request& request, httplib::Response& response) {
+            guarded(response, [&] {
+                json body = parse_body(request.body.empty() ? "{}" : request.body, "the body of /api/quit");
+                if (!body.is_object() || !body.empty()) {
+                    throw protocol_error(400, "the body of /api/quit: expected {}, got " + body.dump().substr(0, 80));
+                }
+                response.set_content(json{{"quitting", true}}.dump(), "application/json");
+                interrupted = true;
+            });
         });
         auto api = [this](const httplib::Request& request, httplib::Response& response) {
             guarded(response, [&] {
                 std::lock_guard lock(mutex_);
+                if (request.method != "GET") {
+                    ++operations_;
+                }
                 protocol_answer answer = handle_request(panel_, request.method, request.path, request.body, query_of(request));
                 response.set_content(answer.body, answer.content_type.c_str());
                 waiting_.changed();
@@ -308,7 +318,7 @@ private:
         auto last = std::chrono::steady_clock::now() - shortest_draw_period;
         while (!quitting_) {
             std::unique_lock lock(mutex_);
-            auto wanted = [&] { return panel_.playing() && panel_.draw_wanted(); };
+            auto wanted = [&] { return panel_.playing() && panel_.draw_wanted() && held_aside_ == 0; };
             waiting_.wait(lock, std::chrono::seconds(1), wanted);
             if (quitting_ || !wanted()) {
                 continue;
@@ -330,14 +340,25 @@ private:
         }
     }
 
+    // One frame each period while the panel plays. Every wait ends at
+    // once on a change (a new rate, a pause, quitting), so that a slow rate
+    // never holds up a faster one or the end.
     void tick_while_playing()
     {
-        auto next = std::chrono::steady_clock::now();
+        using clock = std::chrono::steady_clock;
+        auto next = clock::now();
+        std::unique_lock lock(mutex_);
         while (!quitting_) {
-            std::unique_lock lock(mutex_);
-            if (!panel_.playing()) {
-                waiting_.wait(lock, std::chrono::milliseconds(50), [&] { return panel_.playing(); });
-                next = std::chrono::steady_clock::now();
+            if (!panel_.playing() || held_aside_ > 0) {
+                waiting_.wait(lock, std::chrono::milliseconds(50), [&] { return panel_.playing() && held_aside_ == 0; });
+                next = clock::now();
+                continue;
+            }
+            auto now = clock::now();
+            if (now < next) {
+                uint64_t seen = panel_.serial();
+                waiting_.wait(lock, std::chrono::ceil<std::chrono::milliseconds>(next - now),
+                              [&] { return panel_.serial() != seen; });
                 continue;
             }
             try {
@@ -347,15 +368,38 @@ private:
                 panel_.pause();
             }
             waiting_.changed();
-            auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(1.0 / panel_.rate()));
-            next += period;
-            auto now = std::chrono::steady_clock::now();
-            if (next < now) {
-                next = now;  // late: no burst to catch up
-            }
-            lock.unlock();
-            std::this_thread::sleep_until(next);
+            next = std::max(next + frame_period(), clock::now());  // late: no burst to catch up
+        }
+    }
+
+    // The rate as the clock can hold it (a scenario may ask for less than
+    // the page offers).
+    std::chrono::steady_clock::duration frame_period() const
+    {
+        double rate = panel_.rate();
+        rate = rate >= slowest_rate ? std::min(rate, fastest_rate) : slowest_rate;
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    }
+
+    // Called by the panel, lock held, between the frames of long work: the
+    // lock is let go for a moment so that other requests are answered (the
+    // panel stands at a whole frame). The work goes on unless another request
+    // changed the panel meanwhile, or the workbench is stopping.
+    void let_others_in()
+    {
+        uint64_t seen = operations_;
+        ++held_aside_;
+        waiting_.changed();
+        mutex_.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mutex_.lock();
+        --held_aside_;
+        if (quitting_) {
+            throw protocol_error(503, "stopped part way: the workbench is stopping");
+        }
+        if (operations_ != seen) {
+            throw protocol_error(409, "stopped part way (the panel stands at the frame it reached): another request "
+                                      "changed the panel meanwhile");
         }
     }
 
@@ -378,8 +422,10 @@ private:
     }
 
     live_panel& panel_;
-    httplib::Server server_;
+    guarded_server server_{connection_workers};
     std::mutex mutex_;
+    uint64_t operations_ = 0;  // requests that may change the panel, so far (under the lock)
+    int held_aside_ = 0;       // long work letting others in: the ticker waits (under the lock)
     waiting_room waiting_;  // the frame requests, and the ticker while paused
     std::atomic<bool> quitting_{false};
     int streams_ = 0;

@@ -2,33 +2,140 @@
 
 #include "bench_error.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
 #include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace bench {
 namespace {
 
+namespace fs = std::filesystem;
+
+unsigned long this_process()
+{
+#if defined(_WIN32)
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+// Written into each folder as it is made: what a later workbench checks
+// before it removes the folder of one that died.
+const char* const owner_file = "gauge-bench-owner.txt";
+
+std::string owner_text(unsigned long process)
+{
+#if defined(_WIN32)
+    const char* system = "windows";
+#else
+    const char* system = "linux";
+#endif
+    return "made by gauge-bench serve, process " + std::to_string(process) + " (" + system + ")\n";
+}
+
+// Alive, or perhaps alive: only a process surely gone lets go of its folder.
+bool process_may_live(unsigned long process)
+{
+#if defined(_WIN32)
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+    if (handle == nullptr) {
+        return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+    }
+    DWORD code = 0;
+    bool running = !GetExitCodeProcess(handle, &code) || code == STILL_ACTIVE;
+    CloseHandle(handle);
+    return running;
+#else
+    return process > 0x7fffffffUL || kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+bool ours_to_remove(const fs::path& folder, unsigned long process)
+{
+    std::error_code error;
+    if (fs::symlink_status(folder, error).type() != fs::file_type::directory) {
+        return false;
+    }
+#if !defined(_WIN32)
+    struct stat about {};
+    if (lstat(folder.c_str(), &about) != 0 || about.st_uid != getuid()) {
+        return false;
+    }
+#endif
+    const fs::path owner = folder / owner_file;
+    if (fs::symlink_status(owner, error).type() != fs::file_type::regular || fs::file_size(owner, error) > 200) {
+        return false;
+    }
+    std::ifstream in(owner, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text != owner_text(process) || process_may_live(process)) {
+        return false;
+    }
+    // Nothing in it but what a workbench puts there: the library's copy,
+    // a copy half made, copies renamed away.
+    static const std::regex ours(std::string("gauge-bench-owner\\.txt|") +
+                                 standin::sound_library_file_name().string() + "(\\.partial)?|gone-[0-9]{1,9}\\.bin");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.symlink_status(error).type() != fs::file_type::regular ||
+            !std::regex_match(entry.path().filename().string(), ours)) {
+            return false;
+        }
+    }
+    return !error;
+}
+
+// The folders of earlier workbenches that ended without removing theirs
+// (killed, or crashed): each only when its owner is gone and it holds only
+// what a workbench puts there.
+void remove_folders_left_behind()
+{
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) {
+        return;
+    }
+    static const std::regex name("gauge-bench-live-([0-9]{1,9})-[0-9]{1,10}");
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary, fs::directory_options::skip_permission_denied, error)) {
+        std::smatch match;
+        const std::string file = entry.path().filename().string();
+        if (std::regex_match(file, match, name) && ours_to_remove(entry.path(), std::stoul(match[1].str()))) {
+            left.push_back(entry.path());
+        }
+    }
+    for (const fs::path& folder : left) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            fs::remove(entry.path(), error);
+        }
+        fs::remove(folder, error);
+    }
+}
+
 // A folder of our own for the library's copy, named so that two workbenches
 // never share one.
 std::filesystem::path make_own_folder()
 {
+    remove_folders_left_behind();
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-#if defined(_WIN32)
-    unsigned long process = GetCurrentProcessId();
-#else
-    unsigned long process = static_cast<unsigned long>(getpid());
-#endif
+    unsigned long process = this_process();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                        ("gauge-bench-live-" + std::to_string(process) + "-" +
                                         std::to_string((stamp + attempt) & 0xffffff));
         if (std::filesystem::create_directory(folder)) {
+            std::ofstream(folder / owner_file, std::ios::binary) << owner_text(process);
             return folder;
         }
     }
@@ -63,6 +170,7 @@ sound_library_switch::~sound_library_switch()
     for (const std::filesystem::path& retired : retired_) {
         std::filesystem::remove(retired, ignored);
     }
+    std::filesystem::remove(folder_ / owner_file, ignored);
     std::filesystem::remove(folder_, ignored);
 }
 

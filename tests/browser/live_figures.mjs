@@ -55,7 +55,7 @@ function bundleState(bytes) {
 
 async function protocolRun(url, run) {
   const post = async (operation, body) => {
-    const response = await fetch(url + "api/" + operation, { method: "POST", body: JSON.stringify(body) });
+    const response = await fetch(url + "api/" + operation, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
     return response.json();
   };
   const first = await post("play", { rate: 18 });
@@ -189,7 +189,7 @@ const note = (label, figure, value) => {
   if (!results.has(key)) results.set(key, []);
   results.get(key).push(value);
 };
-const pause = (url) => fetch(url + "api/pause", { method: "POST", body: "{}" });
+const pause = (url) => fetch(url + "api/pause", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
 try {
   for (const { label, program } of programs) {
     const workbench = await startWorkbench({ ...setting, program });
@@ -209,7 +209,7 @@ try {
     for (const { label, workbench, page } of benches) {
       if (only.includes("protocol")) note(label, "change to picture, protocol", await protocolRun(workbench.url, run));
       if (page) {
-        await page.evaluate(() => fetch("/api/play", { method: "POST", body: JSON.stringify({ rate: 18 }) }));
+        await page.evaluate(() => fetch("/api/play", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ rate: 18 }) }));
         if (only.includes("page")) note(label, "change to picture, page", await pageRun(page, run));
         if (only.includes("drag")) note(label, "drag", await dragRound(page));
       }

@@ -73,6 +73,6 @@ export function startWorkbench(setting, ...extra) {
 
 export async function stopWorkbench(workbench) {
   const ended = new Promise((resolve) => workbench.child.on("exit", (code) => resolve(code)));
-  await fetch(workbench.url + "api/quit", { method: "POST", body: "{}" });
+  await fetch(workbench.url + "api/quit", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
   return ended;
 }
