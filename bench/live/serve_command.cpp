@@ -346,18 +346,20 @@ private:
     void tick_while_playing()
     {
         using clock = std::chrono::steady_clock;
-        auto next = clock::now();
+        clock::time_point last;  // when the last frame was due
+        bool resumed = true;     // the first frame after a pause comes at once
         std::unique_lock lock(mutex_);
         while (!quitting_) {
             if (!panel_.playing() || held_aside_ > 0) {
                 waiting_.wait(lock, std::chrono::milliseconds(50), [&] { return panel_.playing() && held_aside_ == 0; });
-                next = clock::now();
+                resumed = true;
                 continue;
             }
             auto now = clock::now();
-            if (now < next) {
+            auto due = resumed ? now : last + frame_period();
+            if (now < due) {
                 uint64_t seen = panel_.serial();
-                waiting_.wait(lock, std::chrono::ceil<std::chrono::milliseconds>(next - now),
+                waiting_.wait(lock, std::chrono::ceil<std::chrono::milliseconds>(due - now),
                               [&] { return panel_.serial() != seen; });
                 continue;
             }
@@ -368,7 +370,8 @@ private:
                 panel_.pause();
             }
             waiting_.changed();
-            next = std::max(next + frame_period(), clock::now());  // late: no burst to catch up
+            last = now - due > frame_period() ? now : due;  // late: no burst to catch up
+            resumed = false;
         }
     }
 

@@ -11,7 +11,10 @@ import json
 import os
 import re
 import shutil
+import signal
+import socket
 import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -26,10 +29,11 @@ LAUNCHER = arguments[4:5]
 class workbench:
     """One gauge-bench serve on a free port of 127.0.0.1."""
 
-    def __init__(self, *extra):
+    def __init__(self, *extra, env=None):
         os.makedirs(WORK, exist_ok=True)
         command = LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", GAUGES] + list(extra)
-        self.process = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env=env)
         line = self.process.stdout.readline()
         match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
         if not match:
@@ -42,6 +46,21 @@ class workbench:
         data = raw if raw is not None else (json.dumps(body) if body is not None else "{}" if method == "POST" else None)
         headers = {"Content-Type": "application/json"} if data is not None else {}
         connection.request(method, path, body=data, headers=headers)
+        response = connection.getresponse()
+        payload = response.read()
+        connection.close()
+        return response.status, payload
+
+    def send(self, method, path, headers, body=None):
+        """A request with exactly these headers (Host included), as a hostile page or script sends it."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120)
+        connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+        for name, value in headers.items():
+            connection.putheader(name, value.replace("PORT", str(self.port)))
+        data = body.encode() if isinstance(body, str) else body
+        if data is not None:
+            connection.putheader("Content-Length", str(len(data)))
+        connection.endheaders(data)
         response = connection.getresponse()
         payload = response.read()
         connection.close()
@@ -344,6 +363,329 @@ class protocol(unittest.TestCase):
         self.assertNotIn("ZEL2_Collective", names, "a gauge whose pixels did not change is not sent")
 
 
+def closed_by_peer(connection):
+    """Whether the workbench has ended this connection (read what it sent, if anything)."""
+    connection.setblocking(False)
+    try:
+        while True:
+            if connection.recv(65536) == b"":
+                return True
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
+
+class guard(unittest.TestCase):
+    """What the workbench answers, and from whom: natively and under Wine."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = workbench()
+        cls.bench.post("pause")
+
+    @classmethod
+    def tearDownClass(cls):
+        code, out, err = cls.bench.quit()
+        assert code == 0, err
+
+    def test_only_its_own_page_is_answered(self):
+        ours = {"Host": "127.0.0.1:PORT"}
+        json_from_us = dict(ours, **{"Content-Type": "application/json"})
+        # What another page can send without our leave: simple requests,
+        # navigations, pictures, and any request through a name of its own
+        # that resolves to 127.0.0.1.
+        refused = [
+            ("GET", "/api/state", {"Host": "evil.example.com"}, None, "Host"),
+            ("GET", "/api/state", {"Host": "evil.example.com:PORT"}, None, "Host"),
+            ("GET", "/api/record", {"Host": "127.0.0.1.evil.example.com:PORT"}, None, "Host"),
+            ("GET", "/api/picture/ZEL2_VSI", {"Host": "127.0.0.1:1"}, None, "Host"),
+            ("GET", "/api/frame?after=0", {"Host": "localhost"}, None, "Host"),
+            ("GET", "/live/index.html", {"Host": "evil.example.com:PORT"}, None, "Host"),
+            ("GET", "/api/state", {}, None, "one Host header"),
+            ("POST", "/api/pause", dict(json_from_us, Host="evil.example.com:PORT"), "{}", "Host"),
+            ("GET", "/api/picture/ZEL2_VSI", dict(ours, **{"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "no-cors",
+                                                          "Sec-Fetch-Dest": "image"}), None, "another page"),
+            ("GET", "/api/state", dict(ours, **{"Sec-Fetch-Site": "same-site", "Sec-Fetch-Mode": "cors",
+                                                "Origin": "http://127.0.0.1:1"}), None, "Origin"),
+            ("GET", "/live/index.html", dict(ours, **{"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "navigate",
+                                                      "Sec-Fetch-Dest": "iframe"}), None, "another page"),
+            ("POST", "/api/set", dict(ours, **{"Content-Type": "text/plain;charset=UTF-8"}),
+             '{"variables": {"65": 1234}}', "Content-Type"),
+            ("POST", "/api/set", dict(ours, **{"Content-Type": "text/plain", "Origin": "http://evil.example.com"}),
+             '{"variables": {"65": 1234}}', "Origin"),
+            ("POST", "/api/scenario", dict(ours, **{"Content-Type": "text/plain"}),
+             '{"scenario": {"rate": 5, "duration": 1}, "label": "x", "y": "=1"}\r\n', "Content-Type"),
+            ("POST", "/api/play", dict(ours, **{"Content-Type": "application/x-www-form-urlencoded"}),
+             '{"rate":5}=', "Content-Type"),
+            ("POST", "/api/cycle", dict(ours, **{"Content-Type": "multipart/form-data; boundary=x"}),
+             '--x\r\n\r\n{}\r\n--x--', "Content-Type"),
+            ("POST", "/api/cycle", ours, "{}", "got none"),
+            ("POST", "/api/cycle", dict(ours, **{"Content-Type": "application/jsonp"}), "{}", "Content-Type"),
+            ("POST", "/api/cycle", dict(json_from_us, Origin="null"), "{}", "Origin"),
+            ("POST", "/api/cycle", dict(json_from_us, Origin="http://127.0.0.1:PORT.evil.example.com"), "{}", "Origin"),
+            ("POST", "/api/cycle", dict(json_from_us, Origin="http://127.0.0.1:1"), "{}", "Origin"),
+            ("POST", "/api/cycle", dict(json_from_us, **{"Sec-Fetch-Site": "cross-site"}), "{}", "another page"),
+            ("OPTIONS", "/api/cycle", dict(ours, **{"Origin": "http://evil.example.com",
+                                                    "Access-Control-Request-Method": "POST"}), None, "Origin"),
+            ("POST", "/api/quit", dict(ours, **{"Content-Type": "text/plain"}), "{}", "Content-Type"),
+            ("POST", "/api/quit", dict(json_from_us, Origin="http://evil.example.com"), "{}", "Origin"),
+            ("POST", "/api/quit", ours, None, "got none"),
+        ]
+        before = self.bench.state()
+        for method, path, headers, body, words in refused:
+            with self.subTest(method=method, path=path, headers=headers):
+                status, payload = self.bench.send(method, path, headers, body)
+                self.assertEqual(status, 403, payload[:200])
+                reason = json.loads(payload)["error"]
+                self.assertIn(words, reason)
+                self.assertNotIn("\n", reason)
+                self.assertEqual(self.bench.state(), before, "a refused request changes nothing")
+        self.assertIsNone(self.bench.process.poll(), "a refused quit leaves the workbench running")
+        # The page itself, scripts, and a person following a link to the page.
+        answered = [
+            ("GET", "/api/state", {"Host": "localhost:PORT"}, None),
+            ("GET", "/api/state", {"Host": "LocalHost:PORT", "Sec-Fetch-Site": "same-origin",
+                                   "Origin": "http://localhost:PORT"}, None),
+            ("GET", "/api/picture/ZEL2_VSI", dict(ours, **{"Sec-Fetch-Site": "same-origin"}), None),
+            ("GET", "/live/index.html", dict(ours, **{"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "navigate",
+                                                      "Sec-Fetch-Dest": "document"}), None),
+            ("GET", "/live/index.html", dict(ours, **{"Sec-Fetch-Site": "none"}), None),
+            ("POST", "/api/pause", dict(ours, **{"Content-Type": "application/json; charset=utf-8",
+                                                 "Origin": "http://127.0.0.1:PORT", "Sec-Fetch-Site": "same-origin"}),
+             "{}"),
+            ("POST", "/api/pause", json_from_us, ""),
+        ]
+        for method, path, headers, body in answered:
+            with self.subTest(method=method, path=path, headers=headers):
+                status, payload = self.bench.send(method, path, headers, body)
+                self.assertEqual(status, 200, payload[:200])
+
+    def test_slow_senders_do_not_stop_the_others(self):
+        # More connections than the workbench has workers, each sending its
+        # request a byte every two seconds: others are answered meanwhile,
+        # and each slow one is ended before it has sent its request.
+        request = b"GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Slow: " % self.bench.port + b"s" * 100
+        senders = [socket.create_connection(("127.0.0.1", self.bench.port)) for _ in range(70)]
+        ended = set()
+        stop = threading.Event()
+
+        def trickle():
+            for i in range(len(request)):
+                for n, sender in enumerate(senders):
+                    if n in ended:
+                        continue
+                    if closed_by_peer(sender):
+                        ended.add(n)
+                        continue
+                    try:
+                        sender.send(request[i:i + 1])
+                    except OSError:
+                        ended.add(n)
+                if len(ended) == len(senders) or stop.wait(2):
+                    return
+
+        trickling = threading.Thread(target=trickle)
+        trickling.start()
+        try:
+            time.sleep(1)
+            status, _ = self.bench.request("GET", "/api/state")
+            answered_while_trickling = trickling.is_alive()
+            self.assertEqual(status, 200)
+            self.assertTrue(answered_while_trickling, "a request waited for the slow senders to finish")
+            trickling.join(timeout=60)
+            self.assertEqual(len(ended), len(senders), "every slow sender was ended before its request arrived")
+        finally:
+            stop.set()
+            trickling.join()
+            for sender in senders:
+                sender.close()
+
+
+class bounds(unittest.TestCase):
+    """Numbers, strings, rates, waits and long work kept within bounds (natively)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = workbench()
+        cls.bench.post("pause")
+
+    @classmethod
+    def tearDownClass(cls):
+        code, out, err = cls.bench.quit()
+        assert code == 0, err
+
+    def test_numbers_keys_and_strings_beyond_bounds_are_refused_with_their_path(self):
+        scenario = {"rate": 5, "duration": 1}
+        cases = [
+            ("/api/cycle", '{"count": 1e400}', "/count: expected a number a 64-bit float can hold"),
+            ("/api/set", '{"variables": {"65": -1e400}}', "/variables/65: expected a number a 64-bit float"),
+            ("/api/scenario", '{"scenario": {"keyframes": [{"time": 0}, {"time": 1e999}]}}',
+             "/scenario/keyframes/1/time: expected a number"),
+            ("/api/cycle", '{"count": 1, "count": 2}', "/count: given twice"),
+            ("/api/set", '{"variables": {"65": 1, "65": 2}}', "/variables/65: given twice"),
+            ("/api/set", '{"variables": {"65": 1}, "named": {}, "variables": {}}', "/variables: given twice"),
+            ("/api/scenario", json.dumps({"scenario": scenario, "label": "x" * 10_000_000}),
+             "/label: expected a string of at most 4096 bytes"),
+            ("/api/scenario", json.dumps({"scenario": scenario, "label": "x" * 1025}),
+             "/label: expected a name of at most 1024 bytes"),
+            ("/api/set", json.dumps({"named": {"n" * 4097: 1}}), "expected a key of at most 4096 bytes"),
+            ("/api/set", json.dumps({"variables": {"65": "9" * 4097}}), "/variables/65: expected a string of at most"),
+            ("/api/play", '{"rate": 0.001}', "/rate: expected frames per second from 0.1 to 1000"),
+            ("/api/play", '{"rate": 1e-10}', "from 0.1 to 1000"),
+            ("/api/play", '{"rate": 1e-400}', "from 0.1 to 1000"),
+            ("/api/play", '{"rate": 0.0999}', "from 0.1 to 1000"),
+            ("/api/play", '{"rate": 1000.001}', "from 0.1 to 1000"),
+            ("/api/quit", '{"now": true}', "expected {}"),
+        ]
+        before = self.bench.state()
+        for path, raw, words in cases:
+            with self.subTest(path=path, raw=raw[:60]):
+                status, payload = self.bench.request("POST", path, raw=raw)
+                self.assertEqual(status, 400, payload[:300])
+                self.assertIn(words, json.loads(payload)["error"])
+                self.assertEqual(self.bench.state(), before)
+        # Each bound's other side.
+        state = self.bench.post("scenario", {"scenario": scenario, "label": "x" * 1024})
+        self.assertEqual(state["live"]["scenario"]["label"], "x" * 1024)
+        self.bench.post("unload")
+        for rate in (0.1, 1000):
+            self.assertEqual(self.bench.post("play", {"rate": rate})["live"]["rate"], rate)
+            self.bench.post("pause")
+
+    def frames_after(self, serial):
+        status, bundle = self.bench.request("GET", "/api/frame?after=%d" % serial)
+        self.assertEqual(status, 200)
+        length = int.from_bytes(bundle[:4], "little")
+        return json.loads(bundle[4:4 + length])
+
+    def test_a_serial_never_given_answers_at_once_with_everything(self):
+        for after in (2 ** 64 - 1, self.bench.state()["live"]["serial"] + 1000):
+            with self.subTest(after=after):
+                self.assertEqual(len(self.frames_after(after)["pictures"]), 14)
+        self.assertEqual(self.bench.request("GET", "/api/frame?after=%d" % 2 ** 64)[0], 400)
+
+    def test_a_faster_rate_after_a_slow_one_plays_at_once(self):
+        # At the slowest rate a frame is ten seconds away; the faster rate
+        # does not wait for it.
+        self.bench.post("play", {"rate": 0.1})
+        time.sleep(0.3)
+        start = self.bench.post("play", {"rate": 18})
+        started = time.monotonic()
+        state = start
+        while state["frames"] < start["frames"] + 9 and time.monotonic() - started < 8:
+            state = self.frames_after(state["live"]["serial"])
+        self.bench.post("pause")
+        self.assertGreaterEqual(state["frames"], start["frames"] + 9, "frames at 18 a second came after the slow one")
+
+    def test_a_long_seek_lets_others_in_and_gives_way_to_a_later_change(self):
+        long_flight = {"rate": 1000, "duration": 999,
+                       "keyframes": [{"time": 0, "values": {"65": 0}}, {"time": 999, "values": {"65": 3000}}]}
+        self.bench.post("scenario", {"scenario": long_flight, "label": "long.json"})
+        far = 990000
+        answers = []
+        seeking = threading.Thread(target=lambda: answers.append(self.bench.request("POST", "/api/seek",
+                                                                                    {"frame": far})))
+        seeking.start()
+        seen = []
+        try:
+            while seeking.is_alive():
+                frame = self.bench.state()["live"]["frame"]
+                if 0 < frame < far:
+                    seen.append(frame)
+                    break
+            self.assertTrue(seen, "no state was answered while the seek ran")
+            state = self.bench.post("seek", {"frame": 3})
+            seeking.join()
+            self.assertEqual(state["live"]["frame"], 3)
+            status, payload = answers[0]
+            self.assertEqual(status, 409, payload[:300])
+            self.assertIn("another request changed the panel", json.loads(payload)["error"])
+            self.assertEqual(self.bench.state()["live"]["frame"], 3, "the later seek stands")
+        finally:
+            seeking.join()
+            self.bench.post("unload")
+
+
+class ending(unittest.TestCase):
+    """Ctrl+C, SIGTERM and quit end the workbench whatever it was doing, and
+    a workbench removes the folders of earlier ones that died (natively)."""
+
+    def ended(self, bench_, how):
+        if how == "quit":
+            bench_.post("quit")
+        else:
+            bench_.process.send_signal(how)
+        try:
+            out, err = bench_.process.communicate(timeout=5)
+        except subprocess.TimeoutExpired:
+            bench_.process.kill()
+            bench_.process.communicate()
+            self.fail("the workbench went on after %s" % how)
+        self.assertEqual(bench_.process.returncode, 0, err)
+        self.assertIn("gauge-bench serve: stopped", out)
+
+    def test_the_end_comes_at_once_at_a_slow_rate_and_in_a_long_seek(self):
+        for how in (signal.SIGINT, signal.SIGTERM, "quit"):
+            with self.subTest(how=how, during="slow play"):
+                bench_ = workbench()
+                bench_.post("play", {"rate": 0.1})
+                time.sleep(0.3)
+                self.ended(bench_, how)
+        with self.subTest(during="long seek"):
+            bench_ = workbench()
+            bench_.post("scenario", {"scenario": {"rate": 1000, "duration": 999}})
+            seeking = threading.Thread(target=lambda: bench_.request("POST", "/api/seek", {"frame": 990000}))
+            seeking.start()
+            time.sleep(0.5)
+            self.ended(bench_, signal.SIGTERM)
+            seeking.join()
+
+    def test_the_folders_of_workbenches_that_died_are_removed_and_nothing_else(self):
+        temporary = tempfile.mkdtemp(dir=WORK)
+        env = dict(os.environ, TMPDIR=temporary)
+        owner = "made by gauge-bench serve, process %d (linux)\n"
+
+        def folder(name, files):
+            path = os.path.join(temporary, name)
+            os.mkdir(path)
+            for file, text in files.items():
+                with open(os.path.join(path, file), "w") as out:
+                    out.write(text)
+            return path
+
+        died = workbench(env=env)
+        (left,) = os.listdir(temporary)
+        died.process.kill()
+        died.process.communicate()
+        dead = died.process.pid
+        self.assertTrue(os.path.isdir(os.path.join(temporary, left)), "a killed workbench leaves its folder")
+        kept = [
+            folder("gauge-bench-live-%d-1" % os.getpid(), {"gauge-bench-owner.txt": owner % os.getpid()}),
+            folder("gauge-bench-live-%d-2" % dead, {}),
+            folder("gauge-bench-live-%d-3" % dead, {"gauge-bench-owner.txt": owner % dead, "notes.txt": "mine"}),
+            folder("gauge-bench-live-%d-4" % dead, {"gauge-bench-owner.txt": owner % (dead + 1)}),
+            folder("gauge-bench-live-%d-5x" % dead, {"gauge-bench-owner.txt": owner % dead}),
+            folder("elsewhere", {"gauge-bench-owner.txt": owner % dead}),
+        ]
+        os.symlink(kept[-1], os.path.join(temporary, "gauge-bench-live-%d-6" % dead))
+        kept.append(os.path.join(temporary, "gauge-bench-live-%d-6" % dead))
+        os.mkdir(os.path.join(kept[0], "inside"))
+        later = workbench(env=env)
+        try:
+            self.assertFalse(os.path.exists(os.path.join(temporary, left)), "the dead workbench's folder is removed")
+            for path in kept:
+                self.assertTrue(os.path.exists(path), path)
+            self.assertTrue(os.path.exists(os.path.join(kept[-2], "gauge-bench-owner.txt")))
+            self.assertTrue(os.path.exists(os.path.join(kept[2], "notes.txt")))
+        finally:
+            code, out, err = later.quit()
+        self.assertEqual(code, 0, err)
+        self.assertEqual(sorted(os.listdir(temporary)), sorted(os.path.basename(p) for p in kept),
+                         "the later workbench removed its own folder and nothing else")
+        shutil.rmtree(temporary)
+
+
 class waiting(unittest.TestCase):
     """Requests waiting for a frame, many at once: under Wine as well as natively."""
 
@@ -383,7 +725,9 @@ class waiting(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    suite = unittest.TestLoader().loadTestsFromTestCase(smoke if SMOKE else protocol)
-    suite.addTests(unittest.TestLoader().loadTestsFromTestCase(waiting))
+    loader = unittest.TestLoader()
+    suite = loader.loadTestsFromTestCase(smoke if SMOKE else protocol)
+    for case in (guard, waiting) if SMOKE else (guard, bounds, ending, waiting):
+        suite.addTests(loader.loadTestsFromTestCase(case))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -25,8 +25,9 @@ export function chromiumPath() {
   throw new Error("no chromium on PATH: install Debian's chromium (scripts/install-dependencies.sh) or set CHROMIUM");
 }
 
-export async function launchBrowser() {
-  const args = ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+// `extra`: more Chromium switches (a test of its own may map host names).
+export async function launchBrowser(extra = []) {
+  const args = [...extra, "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--no-first-run"];
   // Chromium will not start as root without it; nobody else needs it.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
