@@ -32,7 +32,9 @@ after(async () => {
 });
 
 const api = (operation, body) => page.evaluate(async ([name, data]) => {
-  const response = await fetch("/api/" + name, { method: "POST", body: JSON.stringify(data || {}) });
+  const response = await fetch("/api/" + name, {
+    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(data || {}),
+  });
   return response.json();
 }, [operation, body]);
 

@@ -154,7 +154,7 @@ function cpuSeconds(group) {
 }
 
 async function idleRound(workbench, page) {
-  await page.evaluate(() => fetch("/api/pause", { method: "POST", body: "{}" }));
+  await page.evaluate(() => fetch("/api/pause", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }));
   await page.waitForTimeout(300);
   const before = cpuSeconds(workbench.child.pid);
   const start = Date.now();
@@ -186,7 +186,7 @@ try {
       await page.locator(sliderOf(drag.token)).waitFor();
       await page.evaluate(installProbe, [drag.gauge, sliderOf(drag.token), drag.token]);
     }
-    await page.evaluate(() => fetch("/api/pause", { method: "POST", body: "{}" }));
+    await page.evaluate(() => fetch("/api/pause", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }));
     benches.push({ label, workbench, page });
     console.log(`${label}: ${[...launcher, program].join(" ")}`);
   }
@@ -194,7 +194,9 @@ try {
   for (let run = 0; run < runs; ++run) {
     for (const { label, workbench, page } of benches) {
       for (const drag of drags) {
-        await page.evaluate((r) => fetch("/api/play", { method: "POST", body: JSON.stringify({ rate: r }) }), drag.rate);
+        await page.evaluate((r) => fetch("/api/play", {
+          method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ rate: r }),
+        }), drag.rate);
         const round = await dragRound(page, drag);
         const key = label + "\u0000" + drag.label;
         note(key, "pictures", round.pictures);
