@@ -97,7 +97,8 @@ public:
     {
         std::string text;
         for (const place& here : open_) {
-            text += "/" + (here.array ? std::to_string(here.index) : message_excerpt(here.key));
+            text += '/';
+            text += here.array ? std::to_string(here.index) : message_excerpt(here.key);
         }
         return text.empty() ? what_ : text;
     }
