@@ -47,7 +47,13 @@ void print_element_line(std::ostream& out, const json& element)
     if (element["kind"] == "needle" || element["kind"] == "sprite") {
         out << " pivot (" << element["pivot"][0] << ", " << element["pivot"][1] << ")";
     }
-    out << ", flags " << element["draw_flags"].get<std::string>() << "\n";
+    out << ", draw flags " << element["draw_flags"].get<std::string>();
+    if (element.contains("draw_flags_name") && element["draw_flags_name"].is_string()) {
+        out << " (" << element["draw_flags_name"].get<std::string>();
+    } else {
+        out << " (not a set the gauges use";
+    }
+    out << (element["hidden"] == true ? ", hidden)" : ", shown)") << "\n";
 }
 
 // The lines under it: what it reads and calls, and what its kind adds.
@@ -78,7 +84,9 @@ void print_element_details(std::ostream& out, const json& element)
             << element["range_y"][0].dump() << " to " << element["range_y"][1].dump() << "\n";
     }
     if (element.contains("frames")) {
-        out << "      " << element["frames"] << " frames, mode " << element["mode"] << "\n";
+        out << "      " << element["frames"] << (element["frames"] == 1 ? " frame" : " frames")
+            << ", the callback's value picks which; mode word " << element["mode"]
+            << " (the host's to use: this one draws every mode alike)\n";
     }
     if (element.contains("font")) {
         out << "      box " << size_text(element["box"]) << ", " << element["font"]["face"].get<std::string>()
@@ -91,6 +99,27 @@ void print_element_details(std::ostream& out, const json& element)
     }
 }
 
+// "sends gear_toggle (65570)", "writes collextive = 0", "sends nothing".
+std::string sends_text(const json& area)
+{
+    std::string text;
+    if (area.contains("sends") && area["sends"].is_array()) {
+        for (const json& sent : area["sends"]) {
+            std::string number = std::to_string(sent["key_event"].get<uint32_t>());
+            text += (text.empty() ? "sends " : ", sends ") +
+                    (sent["name"].is_string() ? sent["name"].get<std::string>() + " (" + number + ")"
+                                              : "key event " + number);
+        }
+    }
+    if (area.contains("writes") && area["writes"].is_array()) {
+        for (const json& write : area["writes"]) {
+            text += (text.empty() ? "writes " : ", writes ") + write["name"].get<std::string>() + " = " +
+                    std::to_string(write["value"].get<uint32_t>());
+        }
+    }
+    return text.empty() ? "sends nothing" : text;
+}
+
 void print_mouse_list(std::ostream& out, const json& mouse)
 {
     out << "  mouse list: " << list_text(mouse["records"]) << "\n";
@@ -100,7 +129,11 @@ void print_mouse_list(std::ostream& out, const json& mouse)
         out << "    area " << area["number"] << " ("
             << list_text(area["box"]) << ")" << (area["whole_gauge"].get<bool>() ? " the whole gauge" : "") << ", "
             << area["cursor_name"].get<std::string>() << " cursor, " << area["clicks"].get<std::string>()
-            << ", handler " << (area["handler"].is_string() ? area["handler"].get<std::string>() : "none") << "\n";
+            << ", handler " << (area["handler"].is_string() ? area["handler"].get<std::string>() : "none") << ": "
+            << sends_text(area) << "\n";
+    }
+    if (!mouse["areas"].empty()) {
+        out << "    (what each area sends: clicked once each, in turn, after the first draw with every variable at 0)\n";
     }
 }
 

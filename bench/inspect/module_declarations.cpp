@@ -103,6 +103,8 @@ json source_json(const char* role, int32_t token)
     return source;
 }
 
+json draw_flags_name(uint32_t flags);
+
 json calibration_json(const ELEMENT_NEEDLE& needle)
 {
     json points = json::array();
@@ -267,12 +269,24 @@ json chain_json(const std::vector<ELEMENT_HEADER*>& chain, const std::map<uint32
                       {"position", point_json(element->position)},
                       {"pivot", point_json(element->pivot)},
                       {"draw_flags", hex(element->draw_flags)},
+                      {"draw_flags_name", draw_flags_name(element->draw_flags)},
                       {"hidden", (element->draw_flags & DRAW_FLAG_HIDDEN) != 0},
                       {"sources", sources}};
         entry.update(element_kind_details(element, name_of));
         elements.push_back(std::move(entry));
     }
     return elements;
+}
+
+// The two sets of image flags the gauges give their elements, by the names
+// the records give them; the hide bit is told apart ("hidden").
+json draw_flags_name(uint32_t flags)
+{
+    switch (flags & ~DRAW_FLAG_HIDDEN) {
+    case DRAW_FLAGS_PLAIN: return "plain";
+    case DRAW_FLAGS_FILTERED: return "filtered";
+    default: return nullptr;
+    }
 }
 
 std::string click_flags_text(uint32_t flags)
@@ -377,6 +391,37 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
         gauge.update();
         const std::vector<int32_t>& looked_up = host.looked_up_tokens();
         result["variable_list"] = token_list_json({looked_up.begin() + static_cast<std::ptrdiff_t>(before), looked_up.end()});
+        // What a click on each area sends, pressed once each in turn after
+        // the first draw, every variable at 0: key events by name, and the
+        // named variables it changes.
+        module_call clicking(shown, module.gauge_name(), "a click on each mouse area");
+        gauge.draw();
+        json& areas = result["mouse"]["areas"];
+        const size_t child_areas = gauge.child_areas().size();
+        for (size_t a = 0; a < child_areas && a < areas.size(); ++a) {
+            std::map<std::string, uint32_t> named_before;
+            for (const standin::named_variable& variable : host.named_variables()) {
+                named_before[variable.name] = variable.value;
+            }
+            standin::click_result clicked = gauge.click_area(a);
+            json sends = json::array();
+            for (const standin::key_event_record& record : clicked.key_events) {
+                const host_catalogue::key_event* known = host_catalogue::key_event_by_number(record.key_event);
+                sends.push_back({{"key_event", record.key_event},
+                                 {"name", known != nullptr ? json(known->name) : json(nullptr)}});
+            }
+            json writes = json::array();
+            for (const standin::named_variable& variable : host.named_variables()) {
+                auto was = named_before.find(variable.name);
+                if (was == named_before.end() || was->second != variable.value) {
+                    writes.push_back({{"name", variable.name}, {"value", variable.value}});
+                }
+            }
+            areas[a]["sends"] = sends;
+            areas[a]["writes"] = writes;
+            gauge.update();
+            gauge.draw();
+        }
         gauge.kill();
     }
     json bitmap_list = json::array();
