@@ -36,6 +36,8 @@ catalogue read_catalogue()
                                .name = entry.at("name").get<std::string>(),
                                .unit = entry.at("unit").get<std::string>(),
                                .meaning = entry.at("meaning").get<std::string>()};
+        const json& set = entry.at("set_range");
+        variable.set_range = std::pair{set.at(0).get<double>(), set.at(1).get<double>()};
         const json& range = entry.at("drawn_range");
         if (!range.is_null()) {
             variable.drawn_range = std::pair{range.at(0).get<double>(), range.at(1).get<double>()};

@@ -42,6 +42,7 @@ struct host_variable {
     std::string meaning;  // a sentence: what it is and how the dial shows it
     std::optional<std::pair<double, double>> drawn_range;  // none: shown as text only
     std::optional<probe_values> probe;
+    std::pair<double, double> set_range;  // what a person sets on the instrument (the live sliders' span)
     std::vector<reader> read_by;
 };
 

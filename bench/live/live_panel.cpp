@@ -3,6 +3,7 @@
 #include "live_panel.h"
 
 #include "bench_error.h"
+#include "host_catalogue.h"
 #include "panel_host.h"
 #include "session_json.h"
 
@@ -72,6 +73,8 @@ void live_panel::start_session()
     // Who reads what is kept: the same modules read the same tokens after a
     // restart, and the page keeps its sliders.
     calls_.clear();
+    // A new time line: the old panel's sound calls do not run on into it.
+    sound_calls_.clear();
     session_ = std::make_unique<panel_session>(layout_, gauges_folder_);
     ledger_seen_ = standin::panel_host::sound_ledger();
     host().clear_looked_up_tokens();
@@ -297,6 +300,26 @@ void live_panel::restart(std::optional<std::string> sound_presence)
         sound_.set_present(*sound_presence == "present");
     }
     variables_.clear();
+    start_session();
+}
+
+void live_panel::start_with(const std::map<int32_t, double>& values)
+{
+    std::set<std::string> gauge_names;
+    for (const session_gauge& gauge : session_->gauges()) {
+        gauge_names.insert(gauge.instance->module().gauge_name());
+    }
+    std::map<int32_t, double> read;
+    for (const auto& [token, value] : values) {
+        const host_catalogue::host_variable* known = host_catalogue::variable_by_token(token);
+        if (known != nullptr && std::any_of(known->read_by.begin(), known->read_by.end(), [&](const auto& reader) {
+                return gauge_names.contains(reader.gauge);
+            })) {
+            read[token] = value;
+        }
+    }
+    playing_ = false;
+    variables_ = read;
     start_session();
 }
 

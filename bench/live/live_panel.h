@@ -82,6 +82,10 @@ public:
     nlohmann::json click(const std::string& gauge, int32_t x, int32_t y);
     void set_sound(const std::string& presence);  // "absent", "present" ("appearing": present from now on)
     void restart(std::optional<std::string> sound_presence);
+    // The panel started afresh with these values held from its first frame,
+    // those of tokens its gauges read (the catalogue's readers): the first
+    // view of the workbench is the default scenario's first frame.
+    void start_with(const std::map<int32_t, double>& values);
     void load_scenario(const std::string& text, const std::string& label);
     void unload_scenario();
     void seek(int frame);
@@ -144,6 +148,7 @@ private:
     void check_pixel(const session_gauge& gauge, int32_t x, int32_t y, const std::string& where) const;
     void hand_made(const std::string& what);  // an operation no scenario can hold
     nlohmann::json inputs_json() const;
+    nlohmann::json recorded_json() const;
 
     panel_layout layout_;
     std::filesystem::path gauges_folder_;

@@ -2,6 +2,7 @@
 #include "live_panel.h"
 
 #include "bench_error.h"
+#include "host_catalogue.h"
 #include "session_json.h"
 
 #include <optional>
@@ -17,6 +18,11 @@ json live_panel::recording() const
         throw bench_error("nothing to record: no update-and-draw cycle was driven since the panel started");
     }
     auto time_of = [this](int frame) { return json(frame / rate_); };
+    // By the catalogue's name, as a person writes a scenario; a token it lacks by its number.
+    auto key_of = [](int32_t token) {
+        const host_catalogue::host_variable* known = host_catalogue::variable_by_token(token);
+        return known != nullptr ? known->name : std::to_string(token);
+    };
     // Each value as a step at the frame it was set: the value before and the
     // value after, both at that frame's time, so that run holds each value
     // exactly from its frame on.
@@ -32,9 +38,9 @@ json live_panel::recording() const
                 before = 0.0;  // what the host holds for a token nobody set
             }
             if (before) {
-                by_frame[frame]["before"][std::to_string(token)] = value_json(*before);
+                by_frame[frame]["before"][key_of(token)] = value_json(*before);
             }
-            by_frame[frame]["after"][std::to_string(token)] = value_json(value);
+            by_frame[frame]["after"][key_of(token)] = value_json(value);
             before = value;
         }
     }

@@ -55,14 +55,26 @@ json live_panel::inputs_json() const
         auto set = variables_.find(token);
         json input = input_json(token, set != variables_.end() ? set->second : host().variable(token));
         const host_catalogue::host_variable* known = host_catalogue::variable_by_token(token);
-        input["range"] = known != nullptr && known->drawn_range
-                             ? json{known->drawn_range->first, known->drawn_range->second}
-                             : json(nullptr);
+        input["range"] = known != nullptr ? json{known->set_range.first, known->set_range.second} : json(nullptr);
         input["meaning"] = known != nullptr ? json(known->meaning) : json(nullptr);
         input["read_by"] = gauges;
         inputs.push_back(input);
     }
     return inputs;
+}
+
+// What a recording saved now would hold: the frames flown since the last
+// restart and what was done by hand in them.
+json live_panel::recorded_json() const
+{
+    size_t values = 0;
+    for (const auto& [token, track] : recorded_values_) {
+        values += track.size();
+    }
+    return {{"frames", session_->frames_driven()},
+            {"values", values},
+            {"named_writes", recorded_writes_.size()},
+            {"clicks", recorded_clicks_.size()}};
 }
 
 json live_panel::state() const
@@ -86,7 +98,8 @@ json live_panel::state() const
         places.push_back({{"name", gauge.name},
                           {"window", gauge.window},
                           {"place", {gauge.x, gauge.y, gauge.width, gauge.height}},
-                          {"picture", pictures_.version(g)}});
+                          {"picture", pictures_.version(g)},
+                          {"killed", gauge.killed}});
     }
     json calls = json::array();
     for (const live_call& call : calls_) {
@@ -114,7 +127,8 @@ json live_panel::state() const
                       {"sound_calls", sound_calls},
                       {"sound_library", {{"present", sound_.present()}, {"mapped", sound_.mapped()}}},
                       {"scenario", scenario_state},
-                      {"not_recordable", not_recordable_}};
+                      {"not_recordable", not_recordable_},
+                      {"recorded", recorded_json()}};
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "bench_error.h"
 #include "bench_web_files.h"
 #include "live_panel.h"
+#include "scenario.h"
 #include "input_limits.h"
 #include "live_protocol.h"
 #include "live_stream.h"
@@ -459,6 +460,8 @@ int serve_command(const serve_options& options)
         if (!options.scenario.empty()) {
             panel.load_scenario(scenario_text, options.scenario);
         } else {
+            // The first view: the default scenario's first frame, not every value at 0.
+            panel.start_with(default_scenario().values_at(0));
             panel.play(std::nullopt);
         }
         live_server server(panel);

@@ -234,6 +234,9 @@ void panel_session::stop()
     }
     started_ = false;
     for (session_gauge& gauge : gauges_) {
+        if (gauge.killed) {
+            continue;  // killed by hand already
+        }
         size_t log_start = host().key_events().size();
         {
             module_call call(gauge.module_file, gauge.name, "kill");
@@ -280,6 +283,9 @@ click_entry panel_session::click(session_gauge& gauge, int32_t x, int32_t y)
 void panel_session::cycle()
 {
     for (session_gauge& gauge : gauges_) {
+        if (gauge.killed) {
+            continue;
+        }
         size_t log_start = host().key_events().size();
         {
             module_call call(gauge.module_file, gauge.name, "update");
@@ -295,6 +301,9 @@ void panel_session::cycle()
 void panel_session::draw()
 {
     for (session_gauge& gauge : gauges_) {
+        if (gauge.killed) {
+            continue;
+        }
         size_t log_start = host().key_events().size();
         {
             module_call call(gauge.module_file, gauge.name, "draw");
@@ -333,6 +342,11 @@ void panel_session::service(session_gauge& gauge, int32_t service_id)
         } else {
             gauge.instance->service(service_id);
         }
+    }
+    if (service_id == PANEL_SERVICE_PRE_KILL) {
+        gauge.killed = true;
+    } else if (service_id == PANEL_SERVICE_PRE_INSTALL) {
+        gauge.killed = false;
     }
     notify(gauge, service_id);
     note_key_events(log_start, gauge.name, "service " + std::to_string(service_id));

@@ -39,6 +39,9 @@ struct session_gauge {
     std::string module_file;  // the module's file, as messages name it
     std::unique_ptr<standin::gauge_instance> instance;
     std::unique_ptr<render::bitmap_set> bitmaps;
+    // Sent kill (12) by hand: not updated or drawn until it is created again
+    // (re-created, or sent install), as the host drives no killed gauge.
+    bool killed = false;
 };
 
 // What happened, in the order it happened. Runs of the same key event from

@@ -254,6 +254,41 @@ class protocol(unittest.TestCase):
         self.assertEqual([(e["event"], e["gauge"], e["first_frame"]) for e in state["key_events"]],
                          [(e["event"], e["gauge"], e["first_frame"]) for e in replayed["key_events"]])
 
+    def test_a_killed_gauge_is_driven_no_more_until_it_is_made_again(self):
+        self.fresh()
+        self.bench.post("cycle")
+        state = self.bench.post("service", {"gauge": "ZEL2_VSI", "service": "kill"})
+        self.assertTrue([p for p in state["live"]["places"] if p["name"] == "ZEL2_VSI"][0]["killed"])
+        state = self.bench.post("cycle", {"count": 2})
+        after_kill = [c for c in state["live"]["calls"] if c["frame"] >= 1]
+        self.assertNotIn("ZEL2_VSI", [c["gauge"] for c in after_kill if c["service_name"] in ("update", "draw")])
+        self.assertIn("ZEL2_AOA", [c["gauge"] for c in after_kill if c["service_name"] == "update"])
+        state = self.bench.post("recreate", {"gauge": "ZEL2_VSI"})
+        self.assertFalse([p for p in state["live"]["places"] if p["name"] == "ZEL2_VSI"][0]["killed"])
+        state = self.bench.post("cycle")
+        self.assertIn(("ZEL2_VSI", "update"), [(c["gauge"], c["service_name"]) for c in state["live"]["calls"][-28:]])
+
+    def test_a_restart_begins_a_new_time_line_and_recordings_use_names(self):
+        self.bench.post("restart", {"sound": "present"})
+        self.bench.post("pause")
+        state = self.bench.post("cycle", {"count": 3})
+        self.assertTrue(state["live"]["sound_calls"])
+        state = self.bench.post("restart")
+        # Only the new panel's own start: the old panel's calls do not run on into the new time line.
+        self.assertEqual({(c["frame"], c["service_name"]) for c in state["live"]["sound_calls"]}, {(0, "initialise")})
+        self.assertEqual(state["live"]["recorded"], {"frames": 0, "values": 0, "named_writes": 0, "clicks": 0})
+        self.bench.post("pause")
+        self.bench.post("cycle")
+        self.bench.post("set", {"variables": {"65": 1200, "99999": 1}})
+        state = self.bench.post("cycle")
+        self.assertEqual(state["live"]["recorded"]["frames"], 2)
+        self.assertEqual(state["live"]["recorded"]["values"], 2)
+        recording = json.loads(self.bench.request("GET", "/api/record")[1])
+        self.assertEqual(recording["scenario"]["keyframes"][-1]["values"], {"vertical_speed": 1200, "99999": 1})
+        ranges = {i["name"]: i["range"] for i in state["live"]["inputs"] if i["name"]}
+        self.assertEqual(ranges["pressure_setting"], [28, 31])
+        self.assertEqual(ranges["distance"], [-1, 250])
+
     def test_a_scenario_seeks_to_the_state_run_has_at_that_frame(self):
         scenario = {"rate": 18, "duration": 2, "keyframes": [
             {"time": 0, "values": {"65": 0, "349": 32767}}, {"time": 2, "values": {"65": 3000, "349": 20000}}],

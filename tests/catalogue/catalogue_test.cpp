@@ -163,7 +163,11 @@ TEST(catalogue, names_are_lower_case_words_joined_by_underscores_and_unique)
         check(variable.name, variable.unit, variable.meaning);
         if (variable.drawn_range) {
             EXPECT_LT(variable.drawn_range->first, variable.drawn_range->second) << variable.name;
+            // What a person sets reaches into what the dial draws.
+            EXPECT_LT(variable.set_range.first, variable.drawn_range->second) << variable.name;
+            EXPECT_GT(variable.set_range.second, variable.drawn_range->first) << variable.name;
         }
+        EXPECT_LT(variable.set_range.first, variable.set_range.second) << variable.name;
     }
     for (const host_catalogue::key_event& event : host_catalogue::key_events()) {
         check(event.name, "event", event.meaning);
@@ -171,6 +175,15 @@ TEST(catalogue, names_are_lower_case_words_joined_by_underscores_and_unique)
     for (const host_catalogue::named_variable& named : host_catalogue::named_variables()) {
         check(named.name, named.unit, named.meaning);
     }
+}
+
+TEST(catalogue, sliders_span_what_a_person_sets)
+{
+    // Pressure in inHg, not -100 to 100; a distance from the flag's -1 up.
+    EXPECT_EQ(host_catalogue::variable_by_name("pressure_setting")->set_range, (std::pair<double, double>{28, 31}));
+    EXPECT_EQ(host_catalogue::variable_by_name("distance")->set_range, (std::pair<double, double>{-1, 250}));
+    EXPECT_EQ(host_catalogue::variable_by_name("angle_of_attack")->set_range,
+              (std::pair<double, double>{13267, 32767}));
 }
 
 TEST(catalogue, looks_names_and_tokens_up_both_ways)
