@@ -200,14 +200,27 @@ void live_panel::cycle(int count)
         throw bench_error("/count: expected a number of update-and-draw cycles from 1 to " +
                           std::to_string(most_cycles_at_once) + ", got " + std::to_string(count));
     }
-    for (int i = 0; i < count; ++i) {
-        session_->set_frame(session_->frames_driven());
-        session_->cycle();
-    }
     if (scenario_) {
         hand_made("cycles driven by hand while a scenario was loaded");
     }
+    auto held_since = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        session_->set_frame(session_->frames_driven());
+        session_->cycle();
+        if (i + 1 < count) {
+            pause_when_held_long(held_since);
+        }
+    }
     changed();
+}
+
+void live_panel::pause_when_held_long(std::chrono::steady_clock::time_point& held_since)
+{
+    if (pause_point_ && std::chrono::steady_clock::now() - held_since >= pause_every_) {
+        changed();
+        pause_point_();
+        held_since = std::chrono::steady_clock::now();
+    }
 }
 
 void live_panel::service(const std::string& gauge, int32_t service_id)

@@ -92,7 +92,7 @@ public:
     void play(std::optional<double> rate);
     void pause();
 
-    // Long work (a seek far ahead) calls `pause_point` between frames once
+    // Long work (a seek far ahead, many cycles) calls `pause_point` between frames once
     // it has run for `every`, with the pictures and serial brought up to
     // date: whoever holds the panel's lock may let others in there, and may
     // throw to stop the work where it stands (at a whole frame).
@@ -142,6 +142,7 @@ private:
     void start_session();
     void end_session();
     void changed();  // pictures compared, serial moved on
+    void pause_when_held_long(std::chrono::steady_clock::time_point& held_since);
     void drive_scenario_frame();
     void note_call(const session_gauge& gauge, int32_t service_id);
     session_gauge& find_gauge(const std::string& name, const std::string& where);

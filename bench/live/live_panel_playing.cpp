@@ -63,11 +63,8 @@ void live_panel::seek(int frame)
     auto held_since = std::chrono::steady_clock::now();
     while (session_->frames_driven() <= frame) {
         drive_scenario_frame();
-        if (pause_point_ && std::chrono::steady_clock::now() - held_since >= pause_every_ &&
-            session_->frames_driven() <= frame) {
-            changed();
-            pause_point_();
-            held_since = std::chrono::steady_clock::now();
+        if (session_->frames_driven() <= frame) {
+            pause_when_held_long(held_since);
         }
     }
     changed();

@@ -642,6 +642,23 @@ class bounds(unittest.TestCase):
             self.bench.post("unload")
 
 
+    def test_many_cycles_let_others_in(self):
+        start = self.bench.post("pause")["frames"]
+        answers = []
+        cycling = threading.Thread(target=lambda: answers.append(self.bench.request("POST", "/api/cycle",
+                                                                                    {"count": 100000})))
+        cycling.start()
+        seen = []
+        while cycling.is_alive() and not seen:
+            frames = self.bench.state()["frames"]
+            if start < frames < start + 100000:
+                seen.append(frames)
+        cycling.join()
+        self.assertTrue(seen, "no state was answered while the cycles ran")
+        self.assertEqual(answers[0][0], 200)
+        self.assertEqual(json.loads(answers[0][1])["frames"], start + 100000)
+
+
 class ending(unittest.TestCase):
     """Ctrl+C, SIGTERM and quit end the workbench whatever it was doing, and
     a workbench removes the folders of earlier ones that died (natively)."""
