@@ -4,6 +4,14 @@
 
 #include <memory>
 
+void add_placeholder_options(CLI::App& command, bool& strict, std::vector<std::string>& skip)
+{
+    command.add_flag("--strict", strict,
+                     "refuse a panel with a gauge whose module cannot be loaded (default: draw it as a placeholder)");
+    command.add_option("--skip", skip, "module or gauge NAME drawn as a placeholder instead of loaded; repeatable")
+        ->allow_extra_args(false);
+}
+
 subcommand add_layout_subcommand(CLI::App& program)
 {
     auto options = std::make_shared<bench::layout_options>();

@@ -27,6 +27,7 @@ void add_target_options(CLI::App& command, bench::target_options& options, const
                        "folder where modules are looked up by name (default: the gauges folder beside this program's)");
     command.add_flag("--allow-module-paths", options.allow_module_paths,
                      "let a panel.cfg name module files by path, not only by name in the gauges folder");
+    add_placeholder_options(command, options.strict, options.skip);
 }
 
 }  // namespace

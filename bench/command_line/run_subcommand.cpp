@@ -24,6 +24,7 @@ subcommand add_run_subcommand(CLI::App& program)
     command->add_flag("--lossless", options->lossless,
                           "every distinct picture whole, in a PNG of its own, for other tools to open (the default "
                           "sheets of changed parts give the same pixels in far fewer, smaller files)");
+    add_placeholder_options(*command, options->strict, options->skip);
     command->add_flag("--allow-unknown", options->allow_unknown,
                           "go on when the scenario sets a value no gauge reads, writes a name none registered or "
                           "has entries after its end, or a gauge lies wholly outside its window");

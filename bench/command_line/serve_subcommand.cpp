@@ -17,5 +17,6 @@ subcommand add_serve_subcommand(CLI::App& program)
     command->add_option("--gauges", options->gauges_folder,
                               "folder where modules are looked up by name (default: the gauges folder beside this "
                               "program's)");
+    add_placeholder_options(*command, options->strict, options->skip);
     return {command, [options] { return bench::serve_command(*options); }};
 }

@@ -6,12 +6,17 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 struct subcommand {
     CLI::App* command;
     std::function<int()> run;
     int refused_status = 1;  // the exit status when the command refuses what it was given
 };
+
+// --strict and --skip NAME, for every command that loads a panel.
+void add_placeholder_options(CLI::App& command, bool& strict, std::vector<std::string>& skip);
 
 subcommand add_run_subcommand(CLI::App& program);
 subcommand add_render_subcommand(CLI::App& program);

@@ -3,6 +3,7 @@
 // serve: the live workbench, a panel served to a browser on 127.0.0.1.
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -13,6 +14,8 @@ struct serve_options {
     std::string scenario;  // loaded at the start; empty: none, the panel plays
     std::string gauges_folder;
     int port = 8737;       // 0: a free one
+    bool strict = false;            // a module that cannot be loaded ends serve, no placeholder
+    std::vector<std::string> skip;  // module or gauge names drawn as placeholders, not loaded
 };
 
 int serve_command(const serve_options& options);

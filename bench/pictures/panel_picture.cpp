@@ -3,6 +3,7 @@
 #include "bench_error.h"
 #include "input_limits.h"
 #include "panel_session.h"
+#include "window_pictures.h"
 
 #include <algorithm>
 #include <array>
@@ -141,7 +142,14 @@ render::picture scale_picture(const render::picture& source, int width, int heig
 
 render::picture compose_window(int width, int height, const std::vector<placed_picture>& gauges)
 {
-    render::picture window{width, height, std::vector<uint32_t>(pixel_count(width, height), window_background)};
+    return compose_window_over(
+        render::picture{width, height, std::vector<uint32_t>(pixel_count(width, height), window_background)}, gauges);
+}
+
+render::picture compose_window_over(render::picture window, const std::vector<placed_picture>& gauges)
+{
+    const int width = window.width;
+    const int height = window.height;
     for (const placed_picture& placed : gauges) {
         render::picture scaled = scale_picture(*placed.picture, placed.width, placed.height);
         for (int y = 0; y < scaled.height; ++y) {
@@ -181,7 +189,33 @@ render::picture compose_session_window(const panel_session& session, const std::
         }
     }
     const auto& layout_window = session.layout().windows.at(window);
-    return compose_window(layout_window.width, layout_window.height, placed);
+    // Placeholders lie over the gauges: what is missing is never hidden.
+    std::vector<render::picture> boxes;
+    for (const session_placeholder& placeholder : session.placeholders()) {
+        if (placeholder.window == window) {
+            boxes.push_back(placeholder_picture(placeholder.width, placeholder.height,
+                                                placeholder.module_name + "!" + placeholder.gauge_name,
+                                                placeholder.reason));
+        }
+    }
+    size_t box = 0;
+    for (const session_placeholder& placeholder : session.placeholders()) {
+        if (placeholder.window == window) {
+            placed.push_back({&boxes[box++], placeholder.x, placeholder.y, placeholder.width, placeholder.height});
+        }
+    }
+    uint32_t colour = layout_window.background_colour ? 0xFF000000u | *layout_window.background_colour
+                                                      : window_background;
+    const std::optional<render::bitmap>& background = session.backgrounds().at(window);
+    if (!background && !layout_window.background_colour) {
+        return compose_window(layout_window.width, layout_window.height, placed);
+    }
+    render::picture base = background ? background_picture(*background, layout_window.width, layout_window.height, colour)
+                                      : render::picture{layout_window.width, layout_window.height,
+                                                        std::vector<uint32_t>(pixel_count(layout_window.width,
+                                                                                          layout_window.height),
+                                                                              colour)};
+    return compose_window_over(std::move(base), placed);
 }
 
 }  // namespace bench

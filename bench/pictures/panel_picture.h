@@ -27,6 +27,8 @@ render::picture scale_picture(const render::picture& source, int width, int heig
 
 // Background: opaque dark grey, as the panel behind the gauges.
 render::picture compose_window(int width, int height, const std::vector<placed_picture>& gauges);
+// The same over a base picture of the window's size (its background).
+render::picture compose_window_over(render::picture window, const std::vector<placed_picture>& gauges);
 
 class panel_session;
 

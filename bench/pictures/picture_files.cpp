@@ -88,7 +88,10 @@ picture_file_parts picture_file_parts_of(const panel_session& session)
 {
     std::vector<std::string> sections;
     for (const panel_window& window : session.layout().windows) {
-        sections.push_back(window.section);
+        // A virtual cockpit's picture is its texture ("$VC01" -> VC01), as panel builders know it.
+        std::string texture = window.texture;
+        texture.erase(0, texture.find_first_not_of("$"));
+        sections.push_back(window.virtual_cockpit && !texture.empty() ? texture : window.section);
     }
     std::vector<std::string> names;
     for (const session_gauge& gauge : session.gauges()) {

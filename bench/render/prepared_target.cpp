@@ -65,8 +65,11 @@ prepared_target prepare(const target_options& options)
     }
     prepared.session = std::make_unique<panel_session>(
         target_layout(options.target, {.allow_module_paths = options.allow_module_paths}),
-        gauges_folder_of(options.gauges_folder));
+        gauges_folder_of(options.gauges_folder), session_options{.strict = options.strict, .skip = options.skip});
     panel_session& session = *prepared.session;
+    for (const std::string& note : session.notes()) {
+        std::cerr << "gauge-bench: note: " << with_paths_shown(note) << "\n";
+    }
     session.set_variables(values);
     session.start();
     input_problems problems;

@@ -50,6 +50,9 @@ int render_command(const target_options& options)
     }
     std::cout << session.frames_driven() << " update-and-draw cycles\n";
     print_events(std::cout, session, report["named_variables"]);
+    if (!session.placeholders().empty()) {
+        std::cout << session.placeholder_summary() << "\n";
+    }
     return 0;
 }
 

@@ -22,6 +22,8 @@ struct target_options {
     std::optional<std::string> out;  // none: render's default folder, no pictures for click
     bool pictures = true;
     bool allow_module_paths = false;  // a panel.cfg may name module files by path
+    bool strict = false;              // a module that cannot be loaded ends the command, no placeholder
+    std::vector<std::string> skip;    // module or gauge names drawn as placeholders, not loaded
 };
 
 struct click_options {

@@ -77,6 +77,13 @@ json layout_json(const panel_session& session)
                            {"width", window.width},
                            {"height", window.height},
                            {"still", stills[w] + ".png"}});
+        // What panel builders' files add; a layout of one window without them reads as before.
+        if (session.layout().windows.size() > 1 || window.virtual_cockpit) {
+            windows.back()["title"] = window.title;
+            if (window.virtual_cockpit) {
+                windows.back()["texture"] = window.texture;
+            }
+        }
     }
     json gauges = json::array();
     for (const session_gauge& gauge : session.gauges()) {
@@ -216,7 +223,16 @@ std::string embed_page_data(std::string_view page_template, const json& data)
 
 std::string report_page(const json& data)
 {
-    return embed_page_data(report_page_html, data);
+    std::string page = embed_page_data(report_page_html, data);
+    // Only a panel of several windows, or with placeholders, has the picker:
+    // every other report's page is as it was.
+    if ((data.contains("windows") && data["windows"].size() > 1) || data.contains("placeholders")) {
+        size_t end = page.rfind("</body>");
+        if (end != std::string::npos) {
+            page.insert(end, report_window_picker_html);
+        }
+    }
+    return page;
 }
 
 }  // namespace bench

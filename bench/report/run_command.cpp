@@ -231,7 +231,8 @@ flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures&
             input_problems problems;
             check_placements(session, problems);
             check_scenario(flight, session, problems);
-            problems.settle(options.allow_unknown);
+            // The built-in scenario on another panel sets values for gauges it lacks: that is no fault of the panel.
+            problems.settle(options.allow_unknown || (options.scenario.empty() && !options.panel.empty()));
         }
         if (frame % inputs.every != 0 && frame != frames - 1) {
             continue;
@@ -264,7 +265,30 @@ int run_command(const run_options& options)
     // The output place is checked and locked before anything is flown.
     report_folder folder(options.out, options.force);
     folder.set_disk_budget(options.max_megabytes.value_or(limits::default_max_megabytes));
-    panel_session session(inputs.layout, inputs.gauges_folder);
+    panel_session session(inputs.layout, inputs.gauges_folder, {.strict = options.strict, .skip = options.skip});
+    for (const std::string& note : session.notes()) {
+        std::cerr << "gauge-bench: note: " << with_paths_shown(note) << "\n";
+    }
+    if (options.scenario.empty() && !options.panel.empty()) {
+        // The built-in scenario is written for the built-in panel: its clicks
+        // on gauges another panel lacks are left out, with a note, not refused.
+        std::vector<scenario_click> kept;
+        std::map<std::string, int> left_out;
+        for (const scenario_click& click : inputs.flight.clicks) {
+            bool present = std::any_of(session.gauges().begin(), session.gauges().end(),
+                                       [&](const session_gauge& gauge) { return gauge.name == click.gauge; });
+            if (present) {
+                kept.push_back(click);
+            } else {
+                ++left_out[click.gauge];
+            }
+        }
+        for (const auto& [gauge, count] : left_out) {
+            std::cerr << "gauge-bench: note: built-in scenario.json: " << count << (count == 1 ? " click" : " clicks")
+                      << " on " << gauge << " left out: the panel has no such gauge\n";
+        }
+        inputs.flight.clicks = std::move(kept);
+    }
     check_scenario_clicks(flight, session);
     check_picture_budget(flight.frame_count(), inputs.every, session.gauges().size(),
                          options.max_pictures.value_or(limits::default_max_pictures));
@@ -273,6 +297,9 @@ int run_command(const run_options& options)
     flown_run run = fly(inputs, session, pictures, options);
 
     json data = layout_json(session);
+    if (!session.placeholders().empty()) {
+        data["placeholders"] = placeholders_json(session);
+    }
     pictures.finish(data);
     data["pictures"] = options.lossless ? "whole" : "parts";
     data["panel"] = options.panel.empty() ? "built-in panel.cfg" : options.panel;
@@ -309,6 +336,9 @@ int run_command(const run_options& options)
     std::cout << "report: " << index.generic_string() << " (" << session.frames_driven() << " frames at "
               << flight.rate << " per second, " << run.samples.size() << " sampled, " << pictures.distinct()
               << " pictures)\n";
+    if (!session.placeholders().empty()) {
+        std::cout << session.placeholder_summary() << "\n";
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -21,6 +22,8 @@ struct run_options {
     std::optional<int64_t> max_megabytes;  // none: the default budget
     bool lossless = false;  // every distinct picture whole, a PNG of its own
     bool allow_unknown = false;  // unread variables, unregistered names, late entries, gauges off their window: go on
+    bool strict = false;            // a module that cannot be loaded ends the run, no placeholder
+    std::vector<std::string> skip;  // module or gauge names drawn as placeholders, not loaded
 };
 
 int run_command(const run_options& options);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <map>
 
 namespace bench {
@@ -75,6 +76,42 @@ bool is_window_section(std::string_view name)
            std::all_of(lowered.begin() + 6, lowered.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// Panel files written on Windows hold their titles in its code page when
+// they are not UTF-8: each byte is one character.
+std::string as_utf8(std::string_view text)
+{
+    if (is_utf8(text)) {
+        return std::string(text);
+    }
+    static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    std::string result;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        char32_t code = byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : byte;
+        if (code < 0x80) {
+            result.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return result;
+}
+
+bool is_cockpit_section(std::string_view name)
+{
+    std::string lowered = lower(name);
+    return lowered.size() > 8 && lowered.starts_with("vcockpit") &&
+           std::all_of(lowered.begin() + 8, lowered.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 bool is_gauge_key(std::string_view key)
 {
     return key.size() > 5 && key.starts_with("gauge") &&
@@ -126,6 +163,13 @@ public:
             start = end + 1;
         }
         finish_window();
+        layout_.file = file_;
+        for (panel_window& window : layout_.windows) {
+            auto title = titles_.find(lower(window.section));
+            if (title != titles_.end()) {
+                window.title = message_excerpt(as_utf8(title->second));
+            }
+        }
         if (std::none_of(layout_.windows.begin(), layout_.windows.end(),
                          [](const panel_window& window) { return !window.gauges.empty(); })) {
             throw bench_error(file_ + ": expected a [WindowNN] section with at least one gaugeNN= line");
@@ -162,14 +206,19 @@ private:
             finish_window();
             std::string_view name = trim(line.substr(1, line.size() - 2));
             in_section_ = true;
-            if (is_window_section(name)) {
+            in_titles_ = lower(name) == "window titles";
+            if (is_window_section(name) || is_cockpit_section(name)) {
                 if (layout_.windows.size() == max_windows) {
                     fail(line_number, "expected at most " + std::to_string(max_windows) + " windows in a panel");
                 }
-                window_ = panel_window{.section = std::string(name)};
+                window_ = panel_window{.section = std::string(name), .virtual_cockpit = is_cockpit_section(name),
+                                       .line = line_number};
                 window_line_ = line_number;
                 has_size_ = false;
+                has_pixel_size_ = false;
                 keys_.clear();
+            } else if (!in_titles_) {
+                note(line_number, "[" + message_excerpt(name) + "] is not used by the bench");
             }
             return;
         }
@@ -178,13 +227,21 @@ private:
         }
         size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
+            if (!window_) {
+                note(line_number, "expected key=value, got " + quoted(line) + "; not used by the bench");
+                return;
+            }
             fail(line_number, "expected key=value, got " + quoted(line));
-        }
-        if (!window_) {
-            return;  // other sections ([Window Titles], [Views], ...) do not concern the bench
         }
         std::string key = lower(trim(line.substr(0, equals)));
         std::string_view value = trim(line.substr(equals + 1));
+        if (in_titles_) {
+            titles_[key] = std::string(value);
+            return;
+        }
+        if (!window_) {
+            return;  // a section noted once at its header
+        }
         if (key == "size" || (key == "size_mm" && !has_size_)) {
             read_size(value, line_number, key);
         } else if (is_gauge_key(key)) {
@@ -198,22 +255,123 @@ private:
             }
             ++gauge_count_;
             window_->gauges.push_back(read_gauge(value, line_number));
+            window_->gauges.back().key = std::string(trim(line.substr(0, equals)));
+        } else if (!read_window_key(key, value, line_number)) {
+            note(line_number, "[" + message_excerpt(window_->section) + "] " + message_excerpt(key) +
+                                  "= is not used by the bench");
         }
     }
 
-    void read_size(std::string_view value, int line_number, const std::string& key)
+    // What panel builders write in a window besides its size and gauges.
+    bool read_window_key(const std::string& key, std::string_view value, int line_number)
+    {
+        if (key == "size_mm") {
+            return true;  // after a size=, which the bench's own panels give in pixels
+        }
+        if (key == "file" || (key.starts_with("file_") && key.size() > 5 &&
+                              std::all_of(key.begin() + 5, key.end(), [](unsigned char c) { return std::isdigit(c); }))) {
+            // The largest screen's bitmap: file_1024 over file.
+            int resolution = key == "file" ? 0 : static_cast<int>(whole_number(key.substr(5, 6)).value_or(0));
+            if (window_->background.empty() || resolution >= background_resolution_) {
+                check_file_name(value, line_number, key);
+                window_->background = std::string(value);
+                background_resolution_ = resolution;
+            }
+            return true;
+        }
+        if (key == "pixel_size" && window_->virtual_cockpit) {
+            read_pixel_size(value, line_number);
+            return true;
+        }
+        if (key == "texture" && window_->virtual_cockpit) {
+            window_->texture = std::string(value);
+            return true;
+        }
+        if (key == "background_color") {
+            std::vector<std::string_view> parts = split(value, ',');
+            if (parts.size() == 3) {
+                uint32_t colour = 0;
+                for (std::string_view part : parts) {
+                    std::optional<int64_t> level = whole_number(part);
+                    if (!level || *level < 0 || *level > 255) {
+                        return false;
+                    }
+                    colour = (colour << 8) | static_cast<uint32_t>(*level);
+                }
+                window_->background_colour = colour;
+                return true;
+            }
+            return false;
+        }
+        std::string kept(message_excerpt(value));
+        if (key == "ident") {
+            window_->ident = kept;
+        } else if (key == "position") {
+            window_->position = kept;
+        } else if (key == "visible") {
+            window_->visible = kept;
+        } else if (key == "window_size_ratio") {
+            window_->window_size_ratio = kept;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void check_file_name(std::string_view name, int line_number, const std::string& key) const
+    {
+        if (name.empty() || name.size() > max_name_bytes || name.find(':') != std::string_view::npos ||
+            name.starts_with('/') || name.starts_with('\\')) {
+            fail(line_number, "expected " + key + "= to name a bitmap beside the panel file, got " + quoted(name));
+        }
+        for (std::string_view part : split(name, name.find('\\') != std::string_view::npos ? '\\' : '/')) {
+            if (part == "..") {
+                fail(line_number, "expected " + key + "= to name a bitmap beside the panel file, got " + quoted(name));
+            }
+        }
+    }
+
+    void read_pixel_size(std::string_view value, int line_number)
     {
         std::vector<std::string_view> parts = split(value, ',');
         std::optional<int64_t> width = parts.size() == 2 ? whole_number(parts[0]) : std::nullopt;
         std::optional<int64_t> height = parts.size() == 2 ? whole_number(parts[1]) : std::nullopt;
         if (!width || !height || *width <= 0 || *height <= 0) {
-            fail(line_number, "expected " + key + "=width,height in pixels (two positive whole numbers), got " +
+            fail(line_number, "expected pixel_size=width,height of the texture (two positive whole numbers), got " +
                                   quoted(value));
+        }
+        check_picture_size(*width, *height, line_number, "a texture");
+        pixel_width_ = static_cast<int>(*width);
+        pixel_height_ = static_cast<int>(*height);
+        has_pixel_size_ = true;
+    }
+
+    void read_size(std::string_view value, int line_number, const std::string& key)
+    {
+        std::vector<std::string_view> parts = split(value, ',');
+        bool one_number = key == "size_mm" && parts.size() == 1;
+        std::optional<int64_t> width = parts.size() == 2 || one_number ? whole_number(parts[0]) : std::nullopt;
+        std::optional<int64_t> height = parts.size() == 2 ? whole_number(parts[1]) : width;
+        if (!width || !height || *width <= 0 || *height <= 0) {
+            fail(line_number, key == "size_mm"
+                                  ? "expected size_mm=width[,height] in the window's units (one or two positive whole "
+                                    "numbers), got " + quoted(value)
+                                  : "expected " + key + "=width,height in pixels (two positive whole numbers), got " +
+                                        quoted(value));
         }
         check_picture_size(*width, *height, line_number, "a window");
         window_->width = static_cast<int>(*width);
-        window_->height = static_cast<int>(*height);
+        window_->height = one_number ? 0 : static_cast<int>(*height);
         has_size_ = true;
+    }
+
+    void note(int line_number, const std::string& what)
+    {
+        if (layout_.notes.size() < max_notes) {
+            layout_.notes.push_back(file_ + ":" + std::to_string(line_number) + ": " + what);
+        } else if (layout_.notes.size() == max_notes) {
+            layout_.notes.push_back(file_ + ": more lines not used by the bench, not listed");
+        }
     }
 
     void check_picture_size(int64_t width, int64_t height, int line_number, const std::string& what) const
@@ -303,9 +461,24 @@ private:
         if (!window_) {
             return;
         }
-        if (!has_size_) {
+        if (window_->virtual_cockpit) {
+            if (!has_pixel_size_) {
+                fail(window_line_, "expected a pixel_size=width,height line (the texture's) in [" + window_->section + "]");
+            }
+            // Its gauges are placed in size_mm units (the texture's pixels without one) and drawn on the texture.
+            window_->units_width = has_size_ ? window_->width : pixel_width_;
+            window_->units_height = has_size_ ? (window_->height != 0 ? window_->height : window_->width) : pixel_height_;
+            window_->width = pixel_width_;
+            window_->height = pixel_height_;
+        } else if (!has_size_ && window_->background.empty()) {
             fail(window_line_, "expected a size=width,height line in [" + window_->section + "]");
         }
+        if (!window_->virtual_cockpit && window_->height == 0 && window_->background.empty()) {
+            note(window_line_, "[" + message_excerpt(window_->section) + "] size_mm= gives one number and no background "
+                               "gives the height: the window is drawn square");
+            window_->height = window_->width;
+        }
+        background_resolution_ = 0;
         layout_.windows.push_back(std::move(*window_));
         window_.reset();
     }
@@ -313,6 +486,7 @@ private:
     static constexpr int max_gauges = 256;
     static constexpr size_t max_name_bytes = 200;  // a file name holds 255
     static constexpr size_t max_windows = 64;
+    static constexpr size_t max_notes = 200;
 
     std::string file_;
     panel_layout_options options_;
@@ -322,6 +496,11 @@ private:
     std::optional<panel_window> window_;
     int window_line_ = 0;
     bool has_size_ = false;
+    bool has_pixel_size_ = false;
+    int pixel_width_ = 0, pixel_height_ = 0;
+    int background_resolution_ = 0;
+    bool in_titles_ = false;
+    std::map<std::string, std::string> titles_;  // "window00" -> "Main panel"
     std::map<std::string, int> keys_;
 };
 
@@ -346,7 +525,10 @@ panel_layout parse_panel_layout(std::string_view text, const std::string& file_l
 
 panel_layout read_panel_layout_file(const std::string& path, const panel_layout_options& options)
 {
-    return parse_panel_layout(read_text_file(path, "panel layout", limits::panel_file_bytes), path, options);
+    panel_layout layout =
+        parse_panel_layout(read_text_file(path, "panel layout", limits::panel_file_bytes), path, options);
+    layout.folder = std::filesystem::absolute(std::filesystem::path(path)).parent_path().string();
+    return layout;
 }
 
 std::string_view default_panel_text()

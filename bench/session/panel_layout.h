@@ -7,9 +7,16 @@
 //   gauge00=ZEL2_VSI!ZEL2_VSI, 700, 20, 200, 200
 //
 // Each [WindowNN] section is one panel window; its gaugeNN lines place a
-// gauge (module file name, '!', gauge name) at x, y in window pixels, scaled
-// to w by h. Both w and h may be left out: without h the gauge keeps its own
-// proportions at width w, without w and h it is drawn at its own size.
+// gauge (module file name, '!', gauge name) at x, y in the window's units,
+// scaled to w by h. Both w and h may be left out: without h the gauge keeps
+// its own proportions at width w, without w and h it is drawn at its own size.
+//
+// A window's units are its size= (the bench's own, in pixels) or size_mm=
+// (as panel builders write it; one number: the height follows the
+// background's proportions). A 2D window is drawn one pixel a unit, its
+// background bitmap (file=, or the largest file_NNNN=) stretched over it. A
+// [VcockpitNN] section places gauges on a texture of pixel_size= pixels: its
+// units are scaled to the texture.
 
 #include <optional>
 #include <string>
@@ -27,17 +34,33 @@ struct panel_gauge {
     std::optional<int> width;   // in window pixels; none: the gauge's own
     std::optional<int> height;  // none: in the gauge's own proportions
     std::string source;         // "file:line", for messages about this gauge
+    std::string key;            // "gauge03" as the line writes it; empty: not from a panel file
 };
 
 struct panel_window {
     std::string section;  // "Window00"
-    int width = 0;
+    int width = 0;        // the picture, in pixels; 0: from the background
     int height = 0;
     std::vector<panel_gauge> gauges;  // in drawing order
+    // What panel builders write beside the gauges; none of it changes a
+    // layout that gives only size= and gaugeNN= lines.
+    bool virtual_cockpit = false;  // a [VcockpitNN] section
+    std::string title;             // from [Window Titles]; may be empty
+    int units_width = 0;           // the gauges' units; 0: the picture's pixels
+    int units_height = 0;          // 0 with units_width: follows the background
+    std::string background;        // file= name, beside the panel file
+    std::string texture;           // a virtual cockpit's texture= name
+    std::optional<uint32_t> background_colour;  // background_color=r,g,b as 0xRRGGBB
+    std::string ident, position, visible, window_size_ratio;  // as written
+    int line = 0;                  // of the section header
 };
 
 struct panel_layout {
     std::vector<panel_window> windows;
+    std::string file;    // the panel file as messages name it
+    std::string folder;  // the panel file's folder, where backgrounds are; empty: built in
+    // "file:line: what", once for each thing the bench reads but does not use.
+    std::vector<std::string> notes;
 
     std::vector<const panel_gauge*> all_gauges() const;
 };

@@ -10,6 +10,7 @@
 #include "module_lookup.h"
 #include "panel_host.h"
 #include "program_paths.h"
+#include "window_backgrounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,52 +116,120 @@ std::string cursor_name(int32_t cursor)
     }
 }
 
-panel_session::panel_session(const panel_layout& layout, const std::filesystem::path& gauges_folder)
+namespace {
+
+// How many pixels of the window's picture one of its units is.
+double window_scale(int pixels, int units)
+{
+    return units > 0 && pixels > 0 ? static_cast<double>(pixels) / units : 1.0;
+}
+
+int scaled(int units, double scale)
+{
+    return scale == 1.0 ? units : static_cast<int>(std::llround(units * scale));
+}
+
+// A line's place in the window's units turned into its pixels.
+panel_gauge in_pixels(const panel_gauge& placement, double scale_x, double scale_y)
+{
+    panel_gauge result = placement;
+    result.x = scaled(placement.x, scale_x);
+    result.y = scaled(placement.y, scale_y);
+    if (placement.width) {
+        result.width = std::max(1, scaled(*placement.width, scale_x));
+    }
+    if (placement.height) {
+        result.height = std::max(1, scaled(*placement.height, scale_y));
+    }
+    return result;
+}
+
+bool skipped(const panel_gauge& placement, const session_options& options)
+{
+    return std::any_of(options.skip.begin(), options.skip.end(), [&](const std::string& name) {
+        return name == placement.module_name || name == placement.gauge_name;
+    });
+}
+
+// The reason in a word or two, for the box and the summary.
+std::string placeholder_reason(const std::string& message, const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return "not in the gauges folder";
+    }
+    std::string reason = message;
+    // "...: file.gau is a damaged module file, not loaded: <check>" -> "refused: <check>"
+    size_t damaged = reason.find("not loaded: ");
+    if (damaged != std::string::npos) {
+        reason = reason.substr(damaged + 12);
+    } else if (size_t colon = reason.rfind(": "); colon != std::string::npos && colon + 2 < reason.size()) {
+        reason = reason.substr(colon + 2);
+    }
+    return "refused: " + message_excerpt(reason, 120);
+}
+
+}  // namespace
+
+panel_session::panel_session(const panel_layout& layout, const std::filesystem::path& gauges_folder,
+                             const session_options& options)
     : layout_(layout)
 {
     host().reset();
+    notes_ = layout_.notes;
     std::map<std::string, int> name_counts;
     for (size_t w = 0; w < layout_.windows.size(); ++w) {
-        for (const panel_gauge& placement : layout_.windows[w].gauges) {
+        panel_window& window = layout_.windows[w];
+        loaded_background background = load_background(layout_, window, layout_.file);
+        if (!background.warning.empty()) {
+            notes_.push_back(background.warning);
+        }
+        if (background.image && !window.virtual_cockpit) {
+            // A size_mm= of one number, or none: the bitmap's proportions, or its size.
+            if (window.width == 0) {
+                window.width = background.image->width;
+                window.height = background.image->height;
+            } else if (window.height == 0) {
+                window.height = std::max<int>(1, static_cast<int>(std::llround(static_cast<double>(window.width) *
+                                                                               background.image->height /
+                                                                               background.image->width)));
+            }
+            if (int64_t{window.width} * window.height > limits::picture_pixels || window.height > limits::picture_side) {
+                throw bench_error(layout_.file + ":" + std::to_string(window.line) + ": expected a window of at most " +
+                                  std::to_string(limits::picture_pixels) + " pixels, got " + std::to_string(window.width) +
+                                  " x " + std::to_string(window.height) + " from its background's proportions");
+            }
+        } else if (window.height == 0 && window.width != 0) {
+            window.height = window.width;
+        }
+        backgrounds_.push_back(std::move(background.image));
+        const double scale_x = window_scale(window.width, window.units_width);
+        const double scale_y = window_scale(window.height, window.units_height);
+        for (const panel_gauge& line : window.gauges) {
+            panel_gauge placement = in_pixels(line, scale_x, scale_y);
             std::filesystem::path file = module_file_of(placement, gauges_folder);
-            auto& module = modules_[std::filesystem::absolute(file).lexically_normal()];
+            auto add_placeholder = [&](const std::string& reason) {
+                int width = placement.width.value_or(placement.height.value_or(scaled(100, scale_x)));
+                int height = placement.height.value_or(width);
+                placeholders_.push_back({.window = w, .x = placement.x, .y = placement.y, .width = width,
+                                         .height = height, .module_name = placement.module_name,
+                                         .gauge_name = placement.gauge_name, .key = placement.key,
+                                         .reason = reason, .source = placement.source});
+            };
+            if (skipped(placement, options)) {
+                add_placeholder("skipped (--skip)");
+                continue;
+            }
             try {
-                if (!module) {
-                    refuse_missing_module(placement, file, gauges_folder);
-                    refuse_damaged_module(file, placement.source);
-                    module_call call(file.string(), placement.gauge_name, "loading");
-                    module = std::make_unique<standin::gauge_module>(file);
+                load_gauge(placement, file, w, name_counts, gauges_folder);
+            } catch (const bench_error& error) {
+                if (options.strict) {
+                    throw;
                 }
-            } catch (const standin::host_error& error) {
-                modules_.erase(std::filesystem::absolute(file).lexically_normal());
-                throw bench_error(placement.source + ": " + error.what());
+                add_placeholder(placeholder_reason(error.what(), file));
             }
-            std::string gauge_name = module->gauge_name();
-            if (!placement.gauge_name.empty() && placement.gauge_name != gauge_name) {
-                throw bench_error(placement.source + ": unknown gauge name '" + message_excerpt(placement.gauge_name) +
-                                  "': " + file.string() + " holds the gauge '" + message_excerpt(gauge_name) + "'");
-            }
-            session_gauge gauge;
-            int repeat = ++name_counts[gauge_name];
-            gauge.name = repeat == 1 ? gauge_name : gauge_name + "#" + std::to_string(repeat);
-            gauge.window = w;
-            gauge.module = module.get();
-            gauge.module_file = file.string();
-            // The host reads the module's records and bitmaps, wherever their pointers lead.
-            module_call call(gauge.module_file, gauge.name, "reading its records and bitmaps");
-            try {
-                gauge.instance = std::make_unique<standin::gauge_instance>(*module);
-                gauge.bitmaps = render::module_bitmaps(
-                    *module, native_bitmap_folder(std::filesystem::path(placement.module_name).filename().string()));
-            } catch (const std::exception& error) {
-                throw bench_error(placement.source + ": " + error.what());
-            }
-            measure(gauge, placement.source);
-            place(gauge, placement);
-            gauges_.push_back(std::move(gauge));
         }
         // A window given without a size (one module on the command line) is the size of what it holds.
-        panel_window& window = layout_.windows[w];
         if (window.width == 0 || window.height == 0) {
             for (const session_gauge& gauge : gauges_) {
                 if (gauge.window == w) {
@@ -168,8 +237,77 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
                     window.height = std::max(window.height, gauge.y + gauge.height);
                 }
             }
+            for (const session_placeholder& placeholder : placeholders_) {
+                if (placeholder.window == w) {
+                    window.width = std::max(window.width, placeholder.x + placeholder.width);
+                    window.height = std::max(window.height, placeholder.y + placeholder.height);
+                }
+            }
         }
     }
+}
+
+void panel_session::load_gauge(const panel_gauge& placement, const std::filesystem::path& file, size_t window,
+                               std::map<std::string, int>& name_counts, const std::filesystem::path& gauges_folder)
+{
+    auto& module = modules_[std::filesystem::absolute(file).lexically_normal()];
+    try {
+        if (!module) {
+            refuse_missing_module(placement, file, gauges_folder);
+            refuse_damaged_module(file, placement.source);
+            module_call call(file.string(), placement.gauge_name, "loading");
+            module = std::make_unique<standin::gauge_module>(file);
+        }
+    } catch (const standin::host_error& error) {
+        modules_.erase(std::filesystem::absolute(file).lexically_normal());
+        throw bench_error(placement.source + ": " + error.what());
+    } catch (const bench_error&) {
+        modules_.erase(std::filesystem::absolute(file).lexically_normal());
+        throw;
+    }
+    std::string gauge_name = module->gauge_name();
+    if (!placement.gauge_name.empty() && placement.gauge_name != gauge_name) {
+        throw bench_error(placement.source + ": unknown gauge name '" + message_excerpt(placement.gauge_name) +
+                          "': " + file.string() + " holds the gauge '" + message_excerpt(gauge_name) + "'");
+    }
+    session_gauge gauge;
+    int repeat = name_counts[gauge_name] + 1;
+    gauge.name = repeat == 1 ? gauge_name : gauge_name + "#" + std::to_string(repeat);
+    gauge.window = window;
+    gauge.module = module.get();
+    gauge.module_file = file.string();
+    {
+        // The host reads the module's records and bitmaps, wherever their pointers lead.
+        module_call call(gauge.module_file, gauge.name, "reading its records and bitmaps");
+        try {
+            gauge.instance = std::make_unique<standin::gauge_instance>(*module);
+            gauge.bitmaps = render::module_bitmaps(
+                *module, native_bitmap_folder(std::filesystem::path(placement.module_name).filename().string()));
+        } catch (const std::exception& error) {
+            throw bench_error(placement.source + ": " + error.what());
+        }
+    }
+    measure(gauge, placement.source);
+    place(gauge, placement);
+    name_counts[gauge_name] = repeat;
+    gauges_.push_back(std::move(gauge));
+}
+
+std::string panel_session::placeholder_summary() const
+{
+    if (placeholders_.empty()) {
+        return "";
+    }
+    std::string summary = std::to_string(placeholders_.size()) +
+                          (placeholders_.size() == 1 ? " gauge drawn as a placeholder:" : " gauges drawn as placeholders:");
+    for (size_t i = 0; i < placeholders_.size(); ++i) {
+        const session_placeholder& placeholder = placeholders_[i];
+        summary += (i == 0 ? " " : "; ") + message_excerpt(placeholder.module_name) + "!" +
+                   message_excerpt(placeholder.gauge_name) + " (" + layout_.windows[placeholder.window].section +
+                   (placeholder.key.empty() ? "" : "/" + placeholder.key) + ", " + placeholder.source + "): " +
+                   placeholder.reason;
+    }
+    return summary;
 }
 
 panel_session::~panel_session()

@@ -71,14 +71,42 @@ struct click_entry {
     standin::click_result result;
 };
 
+// A gauge line whose module the bench could not load (or was told to skip):
+// drawn as a labelled box at its place, never run.
+struct session_placeholder {
+    size_t window = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // in the window's pixels
+    std::string module_name;
+    std::string gauge_name;
+    std::string key;     // "gauge03", as the line writes it
+    std::string reason;  // "not in the gauges folder", "refused: ...", "skipped"
+    std::string source;  // "file:line"
+};
+
+struct session_options {
+    // A gauge whose module cannot be loaded ends the session (today's
+    // behaviour, for scripts); without, it becomes a placeholder.
+    bool strict = true;
+    std::vector<std::string> skip;  // module or gauge names drawn as placeholders, not loaded
+};
+
 class panel_session {
 public:
-    panel_session(const panel_layout& layout, const std::filesystem::path& gauges_folder);
+    panel_session(const panel_layout& layout, const std::filesystem::path& gauges_folder,
+                  const session_options& options = {});
     ~panel_session();
     panel_session(const panel_session&) = delete;
     panel_session& operator=(const panel_session&) = delete;
 
     const panel_layout& layout() const { return layout_; }
+    const std::vector<session_placeholder>& placeholders() const { return placeholders_; }
+    // Each window's background bitmap, if it has one that could be read.
+    const std::vector<std::optional<render::bitmap>>& backgrounds() const { return backgrounds_; }
+    // The panel file's lines the bench does not use and the backgrounds it
+    // could not read, once each, "file:line: what".
+    const std::vector<std::string>& notes() const { return notes_; }
+    // "3 gauges drawn as placeholders: ..." in one line; empty when none.
+    std::string placeholder_summary() const;
     std::vector<session_gauge>& gauges() { return gauges_; }
     const std::vector<session_gauge>& gauges() const { return gauges_; }
     // Throws bench_error naming the gauges there are.
@@ -121,11 +149,16 @@ public:
     render::picture draw_picture(const session_gauge& gauge) const;
 
 private:
+    void load_gauge(const panel_gauge& placement, const std::filesystem::path& file, size_t window,
+                    std::map<std::string, int>& name_counts, const std::filesystem::path& gauges_folder);
     void notify(const session_gauge& gauge, int32_t service_id);
     void note_key_events(size_t log_start, const std::string& gauge, const std::string& cause);
     void note_named_changes(const std::string& by);
 
     panel_layout layout_;
+    std::vector<session_placeholder> placeholders_;
+    std::vector<std::optional<render::bitmap>> backgrounds_;
+    std::vector<std::string> notes_;
     std::map<std::filesystem::path, std::unique_ptr<standin::gauge_module>> modules_;
     std::vector<session_gauge> gauges_;
     std::vector<key_event_entry> key_events_;

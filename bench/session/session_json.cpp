@@ -223,14 +223,35 @@ json session_state_json(const panel_session& session, const json& variables, con
     for (const session_gauge& gauge : session.gauges()) {
         gauges.push_back(gauge_json(gauge));
     }
-    return {{"frames", session.frames_driven()},
-            {"variables", variables},
-            {"inputs", inputs},
-            {"gauges", gauges},
-            {"key_events", key_events_json(session)},
-            {"named_variables", named_variables_json()},
-            {"named_changes", named_changes_json(session)},
-            {"sound", sound_json()}};
+    json state = {{"frames", session.frames_driven()},
+                  {"variables", variables},
+                  {"inputs", inputs},
+                  {"gauges", gauges},
+                  {"key_events", key_events_json(session)},
+                  {"named_variables", named_variables_json()},
+                  {"named_changes", named_changes_json(session)},
+                  {"sound", sound_json()}};
+    // Only a panel with gauges the bench could not load has these, so that
+    // every other state reads as before.
+    if (!session.placeholders().empty()) {
+        state["placeholders"] = placeholders_json(session);
+    }
+    return state;
+}
+
+json placeholders_json(const panel_session& session)
+{
+    json placeholders = json::array();
+    for (const session_placeholder& placeholder : session.placeholders()) {
+        placeholders.push_back({{"module", placeholder.module_name},
+                                {"gauge", placeholder.gauge_name},
+                                {"window", session.layout().windows.at(placeholder.window).section},
+                                {"key", placeholder.key},
+                                {"place", {placeholder.x, placeholder.y, placeholder.width, placeholder.height}},
+                                {"reason", placeholder.reason},
+                                {"source", placeholder.source}});
+    }
+    return placeholders;
 }
 
 json sound_json()

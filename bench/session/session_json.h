@@ -30,6 +30,9 @@ nlohmann::json sound_json();
 // token: value), every gauge, the key events, the named variables and their
 // changes, and the sound stand-in's counts; `inputs`: the same values with
 // their names and units.
+// The gauges drawn as placeholders: module, gauge, window, key, place, reason, source.
+nlohmann::json placeholders_json(const panel_session& session);
+
 nlohmann::json session_state_json(const panel_session& session, const nlohmann::json& variables,
                                   const nlohmann::json& inputs);
 
