@@ -41,8 +41,9 @@ bool any_calls(const gauge_sound_ledger_record& calls)
 }  // namespace
 
 live_panel::live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound,
-                       picture_drawing drawing)
-    : layout_(std::move(layout)), gauges_folder_(std::move(gauges_folder)), sound_(sound), pictures_(drawing)
+                       picture_drawing drawing, session_options options)
+    : layout_(std::move(layout)), session_options_(std::move(options)), gauges_folder_(std::move(gauges_folder)),
+      sound_(sound), pictures_(drawing)
 {
     start_session();
 }
@@ -75,7 +76,7 @@ void live_panel::start_session()
     calls_.clear();
     // A new time line: the old panel's sound calls do not run on into it.
     sound_calls_.clear();
-    session_ = std::make_unique<panel_session>(layout_, gauges_folder_);
+    session_ = std::make_unique<panel_session>(layout_, gauges_folder_, session_options_);
     ledger_seen_ = standin::panel_host::sound_ledger();
     host().clear_looked_up_tokens();
     session_->after_service = [this](const session_gauge& gauge, int32_t service_id) { note_call(gauge, service_id); };

@@ -9,6 +9,7 @@
 // every call.
 
 #include "live_pictures.h"
+#include "panel_cfg_text.h"
 #include "panel_layout.h"
 #include "panel_session.h"
 #include "scenario.h"
@@ -68,7 +69,7 @@ struct live_call {
 class live_panel {
 public:
     live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound,
-               picture_drawing drawing = picture_drawing::when_shown_changes);
+               picture_drawing drawing = picture_drawing::when_shown_changes, session_options options = {});
     ~live_panel();
 
     // The operations. Each returns nothing: the caller asks for state().
@@ -118,7 +119,22 @@ public:
     // What was done by hand since the last restart, as a scenario for run.
     nlohmann::json recording() const;
 
+    // The layout editor (live_panel_layout.cpp). Gauges and placeholders are
+    // named by their window's section and their line's key; places are in
+    // the window's pixels, written to the panel file in its units. The
+    // gauges keep running while they are moved.
+    void open_layout_file(const std::filesystem::path& path);  // the panel file serve was given
+    nlohmann::json layout_state() const;
+    void move_gauge(const std::string& window, const std::string& key, const std::string& to_window, int x, int y,
+                    int width, int height);
+    void add_gauge(const std::string& window, const std::string& module, int x, int y, std::optional<int> width,
+                   std::optional<int> height);
+    void remove_gauge(const std::string& window, const std::string& key);
+    nlohmann::json save_layout();  // refused (bench_error) without a panel file, or when it changed on disk
+    std::string layout_bytes() const;  // the panel file's text with the edits, for "save as"
+
     size_t gauge_count() const { return session_->gauges().size(); }
+    const panel_session& session() const { return *session_; }
     // Index of a gauge by name; throws bench_error naming the gauges there are.
     size_t gauge_index(const std::string& name, const std::string& where) const;
     // The gauge's picture as drawn at its last draw, as a PNG, and the serial
@@ -151,7 +167,16 @@ private:
     nlohmann::json inputs_json() const;
     nlohmann::json recorded_json() const;
 
+    size_t window_index(const std::string& section, const std::string& where) const;
+
     panel_layout layout_;
+    struct layout_file {
+        std::filesystem::path path;
+        std::string opened;  // the bytes as read, to tell a change on disk
+        panel_cfg_text text;
+    };
+    std::optional<layout_file> layout_file_;
+    session_options session_options_;
     std::filesystem::path gauges_folder_;
     sound_library_switch& sound_;
     std::map<int32_t, double> variables_;

@@ -4,6 +4,7 @@
 #include "gauge_records.h"
 #include "host_catalogue.h"
 #include "input_limits.h"
+#include "live_layout_operations.h"
 #include "message_text.h"
 #include "host_error.h"
 
@@ -433,15 +434,20 @@ protocol_answer handle_request(live_panel& panel, const std::string& method, con
                 return {panel.picture_png(index), "image/png"};
             }
         }
-        auto found = operations().find(name);
-        if (found == operations().end()) {
+        const operation* chosen = nullptr;
+        if (auto found = operations().find(name); found != operations().end()) {
+            chosen = &found->second;
+        } else if (auto editing = layout_operations().find(name); editing != layout_operations().end()) {
+            chosen = &editing->second;
+        }
+        if (chosen == nullptr) {
             throw protocol_error(404, path + ": no such request (bench/README.md lists them)");
         }
         if (method != "POST") {
             throw protocol_error(405, path + ": expected POST with a JSON object");
         }
         json request = parse_body(body.empty() ? "{}" : body, "the body of " + path);
-        return json_answer(found->second(panel, request));
+        return json_answer((*chosen)(panel, request));
     } catch (const bench_error& error) {
         throw protocol_error(400, error.what());
     } catch (const standin::host_error& error) {

@@ -437,6 +437,16 @@ private:
 
 }  // namespace
 
+void report_placeholders(const live_panel& panel)
+{
+    for (const std::string& note : panel.session().notes()) {
+        std::cerr << "gauge-bench: note: " << with_paths_shown(note) << "\n";
+    }
+    if (!panel.session().placeholders().empty()) {
+        std::cout << panel.session().placeholder_summary() << std::endl;
+    }
+}
+
 int serve_command(const serve_options& options)
 {
     if (options.port < 0 || options.port > 65535) {
@@ -448,6 +458,7 @@ int serve_command(const serve_options& options)
     // Paths made whole first: the workbench works in a folder of its own.
     std::string target = options.panel.empty() ? options.target : options.panel;
     panel_layout layout = resolved_target_layout(target);
+    const fs::path panel_file = ends_with_folded(target, ".cfg") ? fs::absolute(target) : fs::path();
     fs::path gauges = options.gauges_folder.empty() ? default_gauges_folder() : fs::absolute(options.gauges_folder);
     std::string scenario_text;
     if (!options.scenario.empty()) {
@@ -456,7 +467,13 @@ int serve_command(const serve_options& options)
     catch_interrupts();
     sound_library_switch sound(sound_stand_in());
     {
-        live_panel panel(std::move(layout), gauges, sound);
+        live_panel panel(std::move(layout), gauges, sound, picture_drawing::when_shown_changes,
+                         {.strict = options.strict, .skip = options.skip});
+        // The layout editor saves the panel file it was given, and only that.
+        if (!panel_file.empty() || target.empty()) {
+            panel.open_layout_file(panel_file);  // empty: the built-in panel
+        }
+        report_placeholders(panel);
         if (!options.scenario.empty()) {
             panel.load_scenario(scenario_text, options.scenario);
         } else {

@@ -119,7 +119,7 @@ std::string cursor_name(int32_t cursor)
 namespace {
 
 // How many pixels of the window's picture one of its units is.
-double window_scale(int pixels, int units)
+double pixels_per_unit(int pixels, int units)
 {
     return units > 0 && pixels > 0 ? static_cast<double>(pixels) / units : 1.0;
 }
@@ -203,8 +203,8 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             window.height = window.width;
         }
         backgrounds_.push_back(std::move(background.image));
-        const double scale_x = window_scale(window.width, window.units_width);
-        const double scale_y = window_scale(window.height, window.units_height);
+        const double scale_x = pixels_per_unit(window.width, window.units_width);
+        const double scale_y = pixels_per_unit(window.height, window.units_height);
         for (const panel_gauge& line : window.gauges) {
             panel_gauge placement = in_pixels(line, scale_x, scale_y);
             std::filesystem::path file = module_file_of(placement, gauges_folder);
@@ -276,6 +276,7 @@ void panel_session::load_gauge(const panel_gauge& placement, const std::filesyst
     gauge.window = window;
     gauge.module = module.get();
     gauge.module_file = file.string();
+    gauge.key = placement.key;
     {
         // The host reads the module's records and bitmaps, wherever their pointers lead.
         module_call call(gauge.module_file, gauge.name, "reading its records and bitmaps");
@@ -291,6 +292,52 @@ void panel_session::load_gauge(const panel_gauge& placement, const std::filesyst
     place(gauge, placement);
     name_counts[gauge_name] = repeat;
     gauges_.push_back(std::move(gauge));
+}
+
+std::pair<double, double> panel_session::window_scale(size_t window) const
+{
+    const panel_window& shown = layout_.windows.at(window);
+    return {pixels_per_unit(shown.width, shown.units_width), pixels_per_unit(shown.height, shown.units_height)};
+}
+
+session_gauge& panel_session::add_gauge(const panel_gauge& line, size_t window,
+                                        const std::filesystem::path& gauges_folder)
+{
+    if (window >= layout_.windows.size()) {
+        throw bench_error("no window " + std::to_string(window));
+    }
+    if (gauges_.size() + placeholders_.size() >= 256) {
+        throw bench_error("expected at most 256 gauges in a panel");
+    }
+    auto [scale_x, scale_y] = window_scale(window);
+    panel_gauge placement = in_pixels(line, scale_x, scale_y);
+    // Named as a repeat past every gauge of the same name already here.
+    std::map<std::string, int> name_counts;
+    for (const session_gauge& gauge : gauges_) {
+        std::string base = gauge.module->gauge_name();
+        int repeat = 1;
+        if (size_t hash = gauge.name.rfind('#'); hash != std::string::npos && gauge.name.substr(0, hash) == base) {
+            repeat = std::atoi(gauge.name.c_str() + hash + 1);
+        }
+        name_counts[base] = std::max(name_counts[base], repeat);
+    }
+    load_gauge(placement, module_file_of(placement, gauges_folder), window, name_counts, gauges_folder);
+    layout_.windows[window].gauges.push_back(line);
+    session_gauge& gauge = gauges_.back();
+    if (started_) {
+        service(gauge, PANEL_SERVICE_PRE_INSTALL);
+        service(gauge, PANEL_SERVICE_PRE_INITIALIZE);
+    }
+    return gauge;
+}
+
+void panel_session::remove_gauge(size_t index)
+{
+    session_gauge& gauge = gauges_.at(index);
+    if (started_) {
+        service(gauge, PANEL_SERVICE_PRE_KILL);
+    }
+    gauges_.erase(gauges_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 std::string panel_session::placeholder_summary() const

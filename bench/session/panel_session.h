@@ -37,6 +37,7 @@ struct session_gauge {
     int native_width = 0, native_height = 0;  // the root bitmap's size: gauge pixels
     standin::gauge_module* module = nullptr;
     std::string module_file;  // the module's file, as messages name it
+    std::string key;          // its panel line's "gaugeNN"; empty: not from a panel file
     std::unique_ptr<standin::gauge_instance> instance;
     std::unique_ptr<render::bitmap_set> bitmaps;
     // Sent kill (12) by hand: not updated or drawn until it is created again
@@ -100,6 +101,7 @@ public:
 
     const panel_layout& layout() const { return layout_; }
     const std::vector<session_placeholder>& placeholders() const { return placeholders_; }
+    std::vector<session_placeholder>& placeholders() { return placeholders_; }
     // Each window's background bitmap, if it has one that could be read.
     const std::vector<std::optional<render::bitmap>>& backgrounds() const { return backgrounds_; }
     // The panel file's lines the bench does not use and the backgrounds it
@@ -132,6 +134,15 @@ public:
     // The gauge killed, and a new one made from its loaded module, installed
     // and initialised.
     void recreate(session_gauge& gauge);
+
+    // For the layout editor: a gauge loaded from a new line of window
+    // `window` (in the window's units) and, once the session has started,
+    // installed and initialised; throws bench_error when its module cannot be
+    // loaded. And a gauge killed (once started) and taken out of the panel.
+    session_gauge& add_gauge(const panel_gauge& line, size_t window, const std::filesystem::path& gauges_folder);
+    void remove_gauge(size_t index);
+    // A window's pixels per unit, across and down.
+    std::pair<double, double> window_scale(size_t window) const;
 
     // Called after every service id sent to a gauge (and after every click),
     // with the id (0 for a click): for a caller that logs what each call did.
