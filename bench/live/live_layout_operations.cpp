@@ -1,6 +1,11 @@
 #include "live_layout_operations.h"
 
 #include "live_protocol.h"
+#include "panel_picture.h"
+#include "png_encoder.h"
+#include "window_pictures.h"
+
+#include <charconv>
 
 namespace bench {
 
@@ -85,6 +90,27 @@ std::string bytes_as_code_points(const std::string& bytes)
 }
 
 }  // namespace
+
+std::string window_background_png(const live_panel& panel, const std::string& index)
+{
+    const auto& windows = panel.session().layout().windows;
+    size_t window = 0;
+    auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), window);
+    if (index.empty() || error != std::errc() || end != index.data() + index.size() || window >= windows.size()) {
+        throw protocol_error(404, "/api/background/" + index.substr(0, 20) + ": expected a window number from 0 to " +
+                                      std::to_string(windows.size() - 1));
+    }
+    const panel_window& shown = windows[window];
+    const std::optional<render::bitmap>& bitmap = panel.session().backgrounds().at(window);
+    if (!bitmap && !shown.background_colour) {
+        throw protocol_error(404, "/api/background/" + index + ": " + shown.section + " has no background");
+    }
+    uint32_t colour = 0xFF000000u | shown.background_colour.value_or(0x202428);
+    render::picture base = bitmap ? background_picture(*bitmap, shown.width, shown.height, colour)
+                                  : render::picture{shown.width, shown.height,
+                                                    std::vector<uint32_t>(pixel_count(shown.width, shown.height), colour)};
+    return encode_png(base);
+}
 
 const std::map<std::string, layout_operation>& layout_operations()
 {

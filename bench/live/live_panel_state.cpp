@@ -89,8 +89,18 @@ json live_panel::state() const
     }
     json result = session_state_json(*session_, variables, given);
     json windows = json::array();
-    for (const panel_window& window : session_->layout().windows) {
+    const auto& layout_windows = session_->layout().windows;
+    for (size_t w = 0; w < layout_windows.size(); ++w) {
+        const panel_window& window = layout_windows[w];
         windows.push_back({{"section", window.section}, {"width", window.width}, {"height", window.height}});
+        // What panel builders' files add; the built-in panel's state reads as before.
+        if (layout_windows.size() > 1 || window.virtual_cockpit) {
+            windows.back()["title"] = window.title;
+            windows.back()["texture"] = window.texture;
+        }
+        if (session_->backgrounds().at(w) || window.background_colour) {
+            windows.back()["background"] = true;
+        }
     }
     json places = json::array();
     for (size_t g = 0; g < session_->gauges().size(); ++g) {

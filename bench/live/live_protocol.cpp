@@ -429,6 +429,9 @@ protocol_answer handle_request(live_panel& panel, const std::string& method, con
             if (name == "record") {
                 return json_answer(panel.recording());
             }
+            if (name.rfind("background/", 0) == 0) {
+                return {window_background_png(panel, name.substr(11)), "image/png"};
+            }
             if (name.rfind("picture/", 0) == 0) {
                 size_t index = picture_index(panel, name.substr(8));
                 return {panel.picture_png(index), "image/png"};

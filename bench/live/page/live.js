@@ -10,6 +10,10 @@ const live = {
   images: [],          // one <canvas> per gauge, painted by picture_stream.js
   built: false,
   lastError: "",
+  shape: "",           // the windows and places the panel was built for
+  windowShown: -1,     // the one window shown, -1: every window
+  windowOffsets: [],   // each window's top in the panel
+  onState: [],         // called with every state, after the page showed it (layout_editor.js)
 };
 window.live = live;
 
@@ -113,11 +117,13 @@ function buildPanel(state) {
   let top = 0;
   const offsets = [];
   let width = 0;
-  for (const window_ of windows) {
+  windows.forEach((window_, index) => {
     offsets.push(top);
+    if (live.windowShown >= 0 && live.windowShown !== index) return;
     top += window_.height + 8;
     width = Math.max(width, window_.width);
-  }
+  });
+  live.windowOffsets = offsets;
   panel.style.width = width + "px";
   panel.style.height = (top - 8) + "px";
   state.live.places.forEach((place, index) => {
@@ -131,6 +137,7 @@ function buildPanel(state) {
     image.style.top = (offsets[place.window] + place.place[1]) + "px";
     image.style.width = place.place[2] + "px";
     image.style.height = place.place[3] + "px";
+    image.hidden = live.windowShown >= 0 && live.windowShown !== place.window;
     image.addEventListener("mousemove", (event) => {
       sendHover({ index, at: gaugePixel(event, index), clientX: event.clientX, clientY: event.clientY });
     });
@@ -345,12 +352,29 @@ function updateControls(state) {
     (state.live.playing ? "playing at " + state.live.rate + " frames/s" : "paused");
 }
 
+// The windows and the gauges' places a panel is built for: built again when
+// they change (the layout editor), each canvas keeping what it showed.
+live.shapeOf = (state) => JSON.stringify([state.live.windows, state.live.places.map((p) => [p.name, p.window, p.place])]);
+
+function rebuildPanel(state) {
+  const old = live.images;
+  buildPanel(state);
+  old.forEach((canvas, i) => {
+    const now = live.images[i];
+    if (now && now.width === canvas.width && now.height === canvas.height) now.getContext("2d").drawImage(canvas, 0, 0);
+  });
+  live.shape = live.shapeOf(state);
+}
+
 // A frame's state, whose pictures picture_stream.js paints.
 function show(state) {
   if (!live.built) {
     buildPanel(state);
     buildInputs(state);
     live.built = true;
+    live.shape = live.shapeOf(state);
+  } else if (live.shapeOf(state) !== live.shape) {
+    rebuildPanel(state);
   }
   updateInputs(state);
   updateNamed(state);
@@ -360,6 +384,7 @@ function show(state) {
   live.state = state;
   live.serial = state.live.serial;
   live.frames += 1;
+  for (const listener of live.onState) listener(state);
 }
 
 // ---- controls --------------------------------------------------------------

@@ -68,7 +68,8 @@
     if (4 + length > frame.length) throw new Error("a frame shorter than its own state");
     const message = JSON.parse(new TextDecoder().decode(frame.subarray(4, 4 + length)));
     const state = message.full ? message.state : applyChange(live.state, message.changes);
-    const first = !live.built;
+    // The panel's canvases first, also when the layout editor changed them.
+    const first = !live.built || live.shapeOf(state) !== live.shape;
     if (first) live.show(state);  // the panel's canvases first
     const pixels = frame.subarray(4 + length);
     live.state = state;
