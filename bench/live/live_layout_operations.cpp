@@ -1,9 +1,8 @@
 #include "live_layout_operations.h"
 
-#include "live_protocol.h"
+#include "bench_error.h"
 #include "panel_picture.h"
 #include "png_encoder.h"
-#include "window_pictures.h"
 
 #include <charconv>
 
@@ -15,7 +14,7 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& message)
 {
-    throw protocol_error(400, message);
+    throw bench_error(message);  // the protocol answers 400 with it
 }
 
 void only_keys(const json& body, std::initializer_list<const char*> keys)
@@ -97,13 +96,13 @@ std::string window_background_png(const live_panel& panel, const std::string& in
     size_t window = 0;
     auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), window);
     if (index.empty() || error != std::errc() || end != index.data() + index.size() || window >= windows.size()) {
-        throw protocol_error(404, "/api/background/" + index.substr(0, 20) + ": expected a window number from 0 to " +
+        throw bench_error("/api/background/" + index.substr(0, 20) + ": expected a window number from 0 to " +
                                       std::to_string(windows.size() - 1));
     }
     const panel_window& shown = windows[window];
     const std::optional<render::bitmap>& bitmap = panel.session().backgrounds().at(window);
     if (!bitmap && !shown.background_colour) {
-        throw protocol_error(404, "/api/background/" + index + ": " + shown.section + " has no background");
+        throw bench_error("/api/background/" + index + ": " + shown.section + " has no background");
     }
     uint32_t colour = 0xFF000000u | shown.background_colour.value_or(0x202428);
     render::picture base = bitmap ? background_picture(*bitmap, shown.width, shown.height, colour)

@@ -19,7 +19,7 @@ using layout_operation = std::function<nlohmann::json(live_panel&, const nlohman
 const std::map<std::string, layout_operation>& layout_operations();
 
 // GET /api/background/<window index>: the window's background (its bitmap
-// stretched over it, or its colour) as a PNG; 404 for a window without one.
+// stretched over it, or its colour) as a PNG; refused (400) for a window without one.
 std::string window_background_png(const live_panel& panel, const std::string& index);
 
 }  // namespace bench

@@ -468,7 +468,7 @@ int serve_command(const serve_options& options)
     sound_library_switch sound(sound_stand_in());
     {
         live_panel panel(std::move(layout), gauges, sound, picture_drawing::when_shown_changes,
-                         {.strict = options.strict, .skip = options.skip});
+                         {.strict = options.strict || panel_file.empty(), .skip = options.skip});
         // The layout editor saves the panel file it was given, and only that.
         if (!panel_file.empty() || target.empty()) {
             panel.open_layout_file(panel_file);  // empty: the built-in panel

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -29,6 +30,13 @@ render::picture scale_picture(const render::picture& source, int width, int heig
 render::picture compose_window(int width, int height, const std::vector<placed_picture>& gauges);
 // The same over a base picture of the window's size (its background).
 render::picture compose_window_over(render::picture window, const std::vector<placed_picture>& gauges);
+
+// A bitmap as the window's base picture: stretched to width x height, pure
+// black letting the window's own colour through, as in every bitmap.
+render::picture background_picture(const render::bitmap& image, int width, int height, uint32_t window_colour);
+
+// A labelled box: "MODULE!GAUGE" and the reason, in a picture of its place's size.
+render::picture placeholder_picture(int width, int height, const std::string& label, const std::string& reason);
 
 class panel_session;
 

@@ -48,6 +48,13 @@ json inputs_json(const std::vector<variable_assignment>& variables)
 
 }  // namespace
 
+// Placeholders stand in for gauges of a panel file; a module named alone
+// that cannot be loaded leaves nothing to show, and is refused.
+bool is_panel_file(const std::string& target)
+{
+    return ends_with_folded(target, ".cfg");
+}
+
 prepared_target prepare(const target_options& options)
 {
     if (options.frames < 1 || options.frames > limits::render_frames) {
@@ -65,7 +72,7 @@ prepared_target prepare(const target_options& options)
     }
     prepared.session = std::make_unique<panel_session>(
         target_layout(options.target, {.allow_module_paths = options.allow_module_paths}),
-        gauges_folder_of(options.gauges_folder), session_options{.strict = options.strict, .skip = options.skip});
+        gauges_folder_of(options.gauges_folder), session_options{.strict = options.strict || !is_panel_file(options.target), .skip = options.skip});
     panel_session& session = *prepared.session;
     for (const std::string& note : session.notes()) {
         std::cerr << "gauge-bench: note: " << with_paths_shown(note) << "\n";

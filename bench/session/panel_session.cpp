@@ -47,6 +47,11 @@ void measure(session_gauge& gauge, const std::string& where)
     gauge.native_height = root->height;
 }
 
+// A place beyond the bench's limits: refused as the panel's fault, never a placeholder.
+struct placement_error : bench_error {
+    using bench_error::bench_error;
+};
+
 void place(session_gauge& gauge, const panel_gauge& placement)
 {
     gauge.x = placement.x;
@@ -63,7 +68,7 @@ void place(session_gauge& gauge, const panel_gauge& placement)
     // The layout reader bounded what the line gave; the gauge's own size
     // and proportions can still make a picture too large to compose.
     if (width > limits::picture_side || height > limits::picture_side || width * height > limits::picture_pixels) {
-        throw bench_error(placement.source + ": expected a gauge placed at most " + std::to_string(limits::picture_side) +
+        throw placement_error(placement.source + ": expected a gauge placed at most " + std::to_string(limits::picture_side) +
                           " pixels a side and " + std::to_string(limits::picture_pixels) + " pixels in all, got " +
                           std::to_string(width) + " x " + std::to_string(height) + " (" + gauge.name + " is " +
                           std::to_string(gauge.native_width) + " x " + std::to_string(gauge.native_height) + ")");
@@ -209,8 +214,13 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             panel_gauge placement = in_pixels(line, scale_x, scale_y);
             std::filesystem::path file = module_file_of(placement, gauges_folder);
             auto add_placeholder = [&](const std::string& reason) {
-                int width = placement.width.value_or(placement.height.value_or(scaled(100, scale_x)));
-                int height = placement.height.value_or(width);
+                // The line's size, or 100 units square; never larger than a picture may be.
+                int width = std::clamp<int>(placement.width.value_or(placement.height.value_or(scaled(100, scale_x))), 1,
+                                            static_cast<int>(limits::picture_side));
+                int height = std::clamp<int>(placement.height.value_or(width), 1, static_cast<int>(limits::picture_side));
+                if (int64_t{width} * height > limits::picture_pixels) {
+                    width = height = 1024;
+                }
                 placeholders_.push_back({.window = w, .x = placement.x, .y = placement.y, .width = width,
                                          .height = height, .module_name = placement.module_name,
                                          .gauge_name = placement.gauge_name, .key = placement.key,
@@ -222,6 +232,8 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
             }
             try {
                 load_gauge(placement, file, w, name_counts, gauges_folder);
+            } catch (const placement_error&) {
+                throw;
             } catch (const bench_error& error) {
                 if (options.strict) {
                     throw;

@@ -240,7 +240,10 @@ class refusals(unittest.TestCase):
 
     def test_unknown_gauge_name_in_a_panel(self):
         panel = write("wrong.cfg", "[Window00]\nsize=100,100\ngauge00=ZEL2_VSI!ZEL2_VXI, 0, 0\n")
-        self.refused("render", panel, message="wrong.cfg:3: unknown gauge name 'ZEL2_VXI'")
+        self.refused("render", panel, "--strict", message="wrong.cfg:3: unknown gauge name 'ZEL2_VXI'")
+        # Without --strict the panel opens, the line a placeholder saying why.
+        out, _, _ = bench("render", panel, "--gauges", GAUGES, "--out", "wrong-pictures")
+        self.assertIn("1 gauge drawn as a placeholder: ZEL2_VSI!ZEL2_VXI (Window00/gauge00, wrong.cfg:3): refused: ", out)
 
     def test_malformed_scenario_entry_leaves_no_report(self):
         scenario = write("bad.json", '{"keyframes": [{"time": 0, "values": {"65": "up"}}]}')

@@ -3,7 +3,7 @@
 // file kept unedited is the file read. Saving refuses a file changed
 // meanwhile or read-only, and keeps the previous file as .bak.
 #include "bench_error.h"
-#include "output_files.h"
+#include "unique_names.h"
 #include "panel_cfg_text.h"
 #include "text_file.h"
 
