@@ -216,3 +216,116 @@ TEST(panel_layout, default_panel_holds_the_fourteen_gauges_once_each)
 }
 
 }  // namespace
+
+namespace {
+
+// As panel builders write them: a byte-order mark, Windows line ends, both
+// kinds of comment, keys in any case, a Windows-1252 title, sections and keys
+// the bench does not use, a background, size_mm of one number, a virtual
+// cockpit on a texture.
+const std::string builder_panel =
+    "\xEF\xBB\xBF// My twin\r\n"
+    "[Window Titles]\r\n"
+    "Window00=Main panel \xB0\r\n"
+    "WINDOW01=Overhead\r\n"
+    "\r\n"
+    "[VIEWS]\r\n"
+    "VIEW_FORWARD_WINDOWS=MAIN_PANEL\r\n"
+    "\r\n"
+    "[Window00]\r\n"
+    "file=panel_background.bmp\r\n"
+    "FILE_1024=panel_background_1024.bmp ; the larger screen's\r\n"
+    "size_mm=1024\r\n"
+    "window_size_ratio=1.000\r\n"
+    "position=7\r\n"
+    "visible=1\r\n"
+    "ident=MAIN_PANEL\r\n"
+    "window_pos=0,0\r\n"
+    "Gauge00=Other_Maker!Airspeed,  10, 20 , 200,200 // theirs\r\n"
+    "\r\n"
+    "[Window01]\r\n"
+    "SIZE_MM=400,300\r\n"
+    "gauge00=ZEL2_Compass!ZEL2_Compass, 10, 10, 200, 170\r\n"
+    "\r\n"
+    "[Vcockpit01]\r\n"
+    "Background_color=10,10,40\r\n"
+    "size_mm=512,512\r\n"
+    "pixel_size=256,128\r\n"
+    "texture=$VC01\r\n"
+    "gauge00=ZEL2_RMI!ZEL2_RMI, 256, 0, 256, 256\r\n";
+
+TEST(panel_layout, reads_a_panel_as_panel_builders_write_it)
+{
+    panel_layout layout = parse(builder_panel);
+    ASSERT_EQ(layout.windows.size(), 3u);
+    const auto& main = layout.windows[0];
+    EXPECT_EQ(main.title, "Main panel \xC2\xB0") << "a Windows-1252 title is shown in UTF-8";
+    EXPECT_EQ(main.background, "panel_background_1024.bmp") << "the largest screen's bitmap";
+    EXPECT_EQ(main.width, 1024);
+    EXPECT_EQ(main.height, 0) << "one number: the height follows the background";
+    EXPECT_EQ(main.ident, "MAIN_PANEL");
+    EXPECT_EQ(main.position, "7");
+    EXPECT_EQ(main.visible, "1");
+    EXPECT_EQ(main.window_size_ratio, "1.000");
+    ASSERT_EQ(main.gauges.size(), 1u);
+    EXPECT_EQ(main.gauges[0].key, "Gauge00");
+    EXPECT_EQ(main.gauges[0].y, 20);
+    EXPECT_EQ(layout.windows[1].title, "Overhead");
+    EXPECT_EQ(layout.windows[1].width, 400);
+    EXPECT_EQ(layout.windows[1].height, 300);
+    const auto& cockpit = layout.windows[2];
+    EXPECT_TRUE(cockpit.virtual_cockpit);
+    EXPECT_EQ(cockpit.texture, "$VC01");
+    EXPECT_EQ(cockpit.width, 256) << "drawn at the texture's pixel_size";
+    EXPECT_EQ(cockpit.height, 128);
+    EXPECT_EQ(cockpit.units_width, 512) << "placed in size_mm units";
+    EXPECT_EQ(cockpit.units_height, 512);
+    EXPECT_EQ(cockpit.background_colour, 0x0A0A28u);
+    EXPECT_EQ(layout.notes, (std::vector<std::string>{"test.cfg:6: [VIEWS] is not used by the bench",
+                                                      "test.cfg:17: [Window00] window_pos= is not used by the bench"}))
+        << "what the bench does not use, once each with its line";
+}
+
+TEST(panel_layout, a_window_without_a_size_takes_its_background_s)
+{
+    panel_layout layout = parse("[Window00]\nfile=back.bmp\ngauge00=A!B, 0, 0\n");
+    EXPECT_EQ(layout.windows[0].width, 0);
+    EXPECT_EQ(layout.windows[0].background, "back.bmp");
+    panel_layout square = parse("[Window00]\nsize_mm=300\ngauge00=A!B, 0, 0\n");
+    EXPECT_EQ(square.windows[0].height, 300) << "one number and no background: square";
+    ASSERT_EQ(square.notes.size(), 1u);
+    EXPECT_NE(square.notes[0].find("drawn square"), std::string::npos);
+}
+
+const std::string cockpit_head = "[Vcockpit01]\nsize_mm=10,10\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    builders, malformed_layout,
+    ::testing::Values(
+        bad_layout{"cockpit_without_pixel_size", cockpit_head + "gauge00=A!B, 0, 0\n",
+                   "test.cfg:1: expected a pixel_size=width,height line (the texture's) in [Vcockpit01]"},
+        bad_layout{"texture_too_large", cockpit_head + "pixel_size=16385,16\ngauge00=A!B, 0, 0\n",
+                   "test.cfg:3: expected a texture of at most 16384 pixels a side, got 16385 x 16"},
+        bad_layout{"pixel_size_one_number", cockpit_head + "pixel_size=256\ngauge00=A!B, 0, 0\n",
+                   "test.cfg:3: expected pixel_size=width,height of the texture (two positive whole numbers), got '256'"},
+        bad_layout{"size_mm_zero", "[Window00]\nsize_mm=0\ngauge00=A!B, 0, 0\n",
+                   "test.cfg:2: expected size_mm=width[,height] in the window's units (one or two positive whole "
+                   "numbers), got '0'"},
+        bad_layout{"size_mm_three_numbers", "[Window00]\nsize_mm=1,2,3\ngauge00=A!B, 0, 0\n",
+                   "test.cfg:2: expected size_mm=width[,height] in the window's units (one or two positive whole "
+                   "numbers), got '1,2,3'"},
+        bad_layout{"background_up_the_tree", "[Window00]\nsize=10,10\nfile=..\\..\\x.bmp\ngauge00=A!B, 0, 0\n",
+                   "test.cfg:3: expected file= to name a bitmap beside the panel file, got '..\\..\\x.bmp'"},
+        bad_layout{"background_on_a_drive", "[Window00]\nsize=10,10\nfile=C:\\x.bmp\ngauge00=A!B, 0, 0\n",
+                   "test.cfg:3: expected file= to name a bitmap beside the panel file, got 'C:\\x.bmp'"},
+        bad_layout{"background_absolute", "[Window00]\nsize=10,10\nfile=/etc/x.bmp\ngauge00=A!B, 0, 0\n",
+                   "test.cfg:3: expected file= to name a bitmap beside the panel file, got '/etc/x.bmp'"}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(panel_layout, the_limit_of_a_texture_is_inclusive)
+{
+    panel_layout layout = parse(cockpit_head + "pixel_size=16384,16\ngauge00=A!B, 0, 0\n");
+    EXPECT_EQ(layout.windows[0].width, 16384);
+}
+
+}  // namespace
