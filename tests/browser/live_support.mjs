@@ -66,7 +66,7 @@ export function startWorkbench(setting, ...extra) {
     child.stdout.on("data", (chunk) => {
       seen += chunk;
       const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(seen);
-      if (match) resolve({ child, url: match[0], errors: () => errors });
+      if (match) resolve({ child, url: match[0], errors: () => errors, output: () => seen });
     });
     child.on("exit", (code) => reject(new Error(`gauge-bench serve ended (${code}) before serving: ${errors}`)));
   });

@@ -277,23 +277,35 @@ function showPlace(handle, item, place) {
   }
 }
 
+// The handles follow the layout: each kept while its gauge is (so that a
+// drag or a test holding it is not cut short), put back on top when the
+// panel was built again, made for new lines and dropped for removed ones.
 function buildHandles() {
-  for (const handle of editor.handles) handle.remove();
-  editor.handles = [];
   if (!editor.layout) return;
+  const kept = new Map(editor.handles.map((h) => [h.dataset.window + "/" + h.dataset.key, h]));
+  editor.handles = [];
   for (const item of editor.layout.items) {
     if (live.windowShown >= 0 && live.windowShown !== item.window) continue;
-    const handle = made("div", { class: "layout-handle", tabindex: "-1", title: item.name + " (" + sectionOf(item) + "/" + item.key + ")" });
-    handle.dataset.window = String(item.window);
-    handle.dataset.key = item.key;
+    const id = item.window + "/" + item.key;
+    let handle = kept.get(id);
+    kept.delete(id);
+    if (!handle) {
+      handle = made("div", { class: "layout-handle", tabindex: "-1" });
+      handle.dataset.window = String(item.window);
+      handle.dataset.key = item.key;
+      handle.appendChild(made("div", { class: "layout-corner", title: "drag to resize; Shift keeps the proportions" }));
+      handle.addEventListener("pointerdown", (event) => {
+        const now = editor.layout.items.find((i) => i.window === Number(handle.dataset.window) && i.key === handle.dataset.key);
+        if (now) startDrag(event, handle, now, event.target.classList.contains("layout-corner"));
+      });
+    }
     handle.dataset.name = item.name;
-    const corner = made("div", { class: "layout-corner", title: "drag to resize; Shift keeps the proportions" });
-    handle.appendChild(corner);
-    showPlace(handle, item, item.place);
-    handle.addEventListener("pointerdown", (event) => startDrag(event, handle, item, event.target === corner));
-    byId("panel").appendChild(handle);
+    handle.title = item.name + " (" + sectionOf(item) + "/" + item.key + ")";
+    if (!handle.isConnected) byId("panel").appendChild(handle);
+    if (!handle.classList.contains("dragging")) showPlace(handle, item, item.place);
     editor.handles.push(handle);
   }
+  for (const gone of kept.values()) gone.remove();
   choose(editor.chosen);
 }
 
@@ -301,6 +313,7 @@ function startDrag(event, handle, item, resizing) {
   event.preventDefault();
   choose({ window: item.window, key: item.key });
   handle.setPointerCapture(event.pointerId);
+  handle.classList.add("dragging");
   const scale = panelScale();
   const start = { x: event.clientX, y: event.clientY, place: item.place.slice() };
   let place = item.place.slice();
@@ -318,6 +331,7 @@ function startDrag(event, handle, item, resizing) {
     showPlace(handle, item, place);
   };
   const end = () => {
+    handle.classList.remove("dragging");
     handle.removeEventListener("pointermove", move);
     handle.removeEventListener("pointerup", end);
     handle.removeEventListener("pointercancel", end);
@@ -407,5 +421,5 @@ live.onState.push((state) => {
   showBackgrounds(state);
   showPlaceholders(state, false);
   // The panel was built again (a gauge added, removed or moved): the handles go back on top.
-  if (editor.on && editor.handles.length > 0 && !editor.handles[0].isConnected) buildHandles();
+  if (editor.on && editor.handles.some((h) => !h.isConnected)) buildHandles();
 });
