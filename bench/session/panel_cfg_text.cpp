@@ -99,7 +99,11 @@ std::optional<int64_t> number_in(std::string_view text)
 
 std::string in_quotes(std::string_view text)
 {
-    return "'" + message_excerpt(text) + "'";
+    // Built a piece at a time: GCC 12 warns falsely about "'" + string at -O3.
+    std::string quoted(1, '\'');
+    quoted += message_excerpt(text);
+    quoted += '\'';
+    return quoted;
 }
 
 }  // namespace

@@ -172,17 +172,17 @@ test("drag, resize, nudge, add and remove, then save: only those lines differ, a
   await page.press("#layout-x", "Enter");
   await waitForPlace(1, "gauge00", [30, 10, 200, 170]);
 
+  // Remove the placeholder of the other maker's airspeed.
+  await handle(0, "Gauge00").click();
+  await page.click("#layout-remove");
+  await page.waitForFunction(() => document.querySelectorAll(".placeholder-box").length === 1);
+
   // Add an angle of attack to the main window (the window of the chosen gauge).
   await handle(0, "gauge01").click();
   await page.selectOption("#layout-add-module", "ZEL2_AOA");
   await page.click("#layout-add");
   await page.waitForFunction(() => window.live.state.gauges.some((g) => g.name === "ZEL2_AOA"));
   await waitForPlace(0, "gauge03", [10, 10, 278, 278]);
-
-  // Remove the placeholder of the other maker's airspeed.
-  await handle(0, "Gauge00").click();
-  await page.click("#layout-remove");
-  await page.waitForFunction(() => document.querySelectorAll(".placeholder-box").length === 1);
 
   // The gauges kept running all along.
   const frames = await page.evaluate(() => window.live.state.frames);
