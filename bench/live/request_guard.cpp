@@ -94,6 +94,9 @@ namespace {
 // taken for the next request, so the connection ends with the answer.
 thread_local bool refused_here = false;
 
+// The request line and headers together: far more than any browser sends.
+constexpr size_t largest_request_head = 64 * 1024;
+
 }  // namespace
 
 // A connection's socket, read against the clock: each request has so long
@@ -109,6 +112,9 @@ public:
     {
         waiting_since_ = clock::now();
         first_byte_.reset();
+        head_bytes_ = 0;
+        head_ended_ = false;
+        line_end_ = 0;
         if (buffered_ > offset_) {
             first_byte_ = waiting_since_;
         }
@@ -139,6 +145,9 @@ public:
             buffered_ = static_cast<size_t>(got);
         }
         size_t given = std::min(size, buffered_ - offset_);
+        if (!head_ended_ && !count_head(buffer_.data() + offset_, given)) {
+            return -1;
+        }
         std::copy_n(buffer_.data() + offset_, given, bytes);
         offset_ += given;
         return static_cast<ssize_t>(given);
@@ -190,8 +199,27 @@ private:
         return false;
     }
 
+    // The request line and headers end at the first empty line; until then
+    // every byte counts against the largest head (the library bounds each
+    // line only after it has read it whole, and the number of lines not at all).
+    bool count_head(const char* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size && !head_ended_; ++i) {
+            if (++head_bytes_ > largest_request_head) {
+                return false;
+            }
+            char c = bytes[i];
+            line_end_ = (c == '\r') ? (line_end_ == 2 ? 3 : 1) : (c == '\n' && (line_end_ == 1 || line_end_ == 3)) ? line_end_ + 1 : 0;
+            head_ended_ = line_end_ == 4;
+        }
+        return true;
+    }
+
     socket_t socket_;
     const guarded_server& server_;
+    size_t head_bytes_ = 0;
+    bool head_ended_ = false;
+    int line_end_ = 0;  // how much of "\r\n\r\n" the head ends with
     clock::time_point waiting_since_ = clock::now();
     std::optional<clock::time_point> first_byte_;
     std::vector<char> buffer_ = std::vector<char>(4096);

@@ -496,6 +496,21 @@ class guard(unittest.TestCase):
                 status, payload = self.bench.send(method, path, headers, body)
                 self.assertEqual(status, 200, payload[:200])
 
+    def test_the_head_of_a_request_is_bounded(self):
+        def answer(headers):
+            with socket.create_connection(("127.0.0.1", self.bench.port), timeout=60) as connection:
+                head = b"GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % self.bench.port + headers + b"\r\n"
+                try:
+                    connection.sendall(head)
+                    return connection.recv(12)
+                except OSError:
+                    return b""
+
+        self.assertEqual(answer(b"".join(b"X-Filler-%d: %s\r\n" % (i, b"y" * 900) for i in range(60)))[:12],
+                         b"HTTP/1.1 200", "a head of 55 KiB is answered")
+        self.assertNotIn(b"200", answer(b"X-Flood: y\r\n" * 100000), "a head of 1.2 MB is not")
+        self.assertEqual(self.bench.request("GET", "/api/state")[0], 200)
+
     def test_slow_senders_do_not_stop_the_others(self):
         # More connections than the workbench has workers, each sending its
         # request a byte every two seconds: others are answered meanwhile,
