@@ -46,8 +46,13 @@ std::string owner_text(unsigned long process)
 }
 
 // Alive, or perhaps alive: only a process surely gone lets go of its folder.
+// This one has made no folder yet, so one with its number is a dead
+// process's whose number came round again (Wine gives out few).
 bool process_may_live(unsigned long process)
 {
+    if (process == this_process()) {
+        return false;
+    }
 #if defined(_WIN32)
     HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
     if (handle == nullptr) {
