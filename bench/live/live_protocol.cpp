@@ -255,135 +255,162 @@ json state_with(live_panel& panel, const char* key, json value)
     return state;
 }
 
+json set_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"variables", "named"});
+    std::map<int32_t, double> values;
+    if (body.contains("variables")) {
+        if (!body["variables"].is_object()) {
+            refuse("/variables: expected an object of token: value, got " + body["variables"].dump());
+        }
+        for (const auto& [key, value] : body["variables"].items()) {
+            values[token_key(key, "/variables/" + key)] = host_value(value, "/variables/" + key);
+        }
+    }
+    std::map<std::string, uint32_t> named;
+    if (body.contains("named")) {
+        const json& writes = body["named"];
+        if (!writes.is_object()) {
+            refuse("/named: expected an object of name: value, got " + writes.dump());
+        }
+        for (const auto& [name, value] : writes.items()) {
+            named[name] = static_cast<uint32_t>(
+                whole_number(value, "/named/" + name, 0, 0xFFFFFFFFll, "a 32-bit unsigned whole number"));
+        }
+    }
+    panel.set(values, named);
+    return panel.state();
+}
+
+json cycle_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"count"});
+    int count = body.contains("count")
+                    ? static_cast<int>(whole_number(body["count"], "/count", 1, 100000,
+                                                    "a number of update-and-draw cycles from 1 to 100000"))
+                    : 1;
+    panel.cycle(count);
+    return panel.state();
+}
+
+json service_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"gauge", "service"});
+    int32_t id = service_id(member(body, "service"));
+    std::string gauge = optional_gauge(body);
+    if (!gauge.empty()) {
+        panel.gauge_index(gauge, "/gauge");
+    }
+    panel.service(gauge, id);
+    return panel.state();
+}
+
+json recreate_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"gauge"});
+    panel.recreate(text_member(body, "gauge"));
+    return panel.state();
+}
+
+json hover_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"gauge", "x", "y"});
+    json hit = panel.hover(text_member(body, "gauge"), pixel_member(body, "x"), pixel_member(body, "y"));
+    return state_with(panel, "hover", hit);
+}
+
+json click_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"gauge", "x", "y"});
+    json click = panel.click(text_member(body, "gauge"), pixel_member(body, "x"), pixel_member(body, "y"));
+    return state_with(panel, "click", click);
+}
+
+json sound_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"presence"});
+    panel.set_sound(text_member(body, "presence"));
+    return panel.state();
+}
+
+json restart_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"sound"});
+    std::optional<std::string> sound;
+    if (body.contains("sound")) {
+        sound = text_member(body, "sound");
+    }
+    panel.restart(sound);
+    return panel.state();
+}
+
+json scenario_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"scenario", "label"});
+    const json& flight = member(body, "scenario");
+    std::string label = body.contains("label") ? text_member(body, "label") : "scenario";
+    if (label.size() > longest_label) {
+        refuse("/label: expected a name of at most " + std::to_string(longest_label) + " bytes, got " +
+               std::to_string(label.size()));
+    }
+    panel.load_scenario(flight.is_string() ? flight.get<std::string>() : flight.dump(), label);
+    return panel.state();
+}
+
+json unload_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {});
+    panel.unload_scenario();
+    return panel.state();
+}
+
+json seek_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"frame"});
+    panel.seek(static_cast<int>(whole_number(member(body, "frame"), "/frame", -1, 10000000, "a frame number")));
+    return panel.state();
+}
+
+json play_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {"rate"});
+    std::optional<double> rate;
+    if (body.contains("rate")) {
+        if (!body["rate"].is_number()) {
+            refuse("/rate: expected frames per second, got " + body["rate"].dump());
+        }
+        rate = body["rate"].get<double>();
+    }
+    panel.play(rate);
+    return panel.state();
+}
+
+json pause_operation(live_panel& panel, const json& body)
+{
+    expect_keys(body, "", {});
+    panel.pause();
+    return panel.state();
+}
+
 using operation = std::function<json(live_panel&, const json&)>;
 
+// Each request by its name: POST /api/NAME.
 const std::map<std::string, operation>& operations()
 {
     static const std::map<std::string, operation> table = {
-        {"set",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"variables", "named"});
-             std::map<int32_t, double> values;
-             if (body.contains("variables")) {
-                 if (!body["variables"].is_object()) {
-                     refuse("/variables: expected an object of token: value, got " + body["variables"].dump());
-                 }
-                 for (const auto& [key, value] : body["variables"].items()) {
-                     values[token_key(key, "/variables/" + key)] = host_value(value, "/variables/" + key);
-                 }
-             }
-             std::map<std::string, uint32_t> named;
-             if (body.contains("named")) {
-                 const json& writes = body["named"];
-                 if (!writes.is_object()) {
-                     refuse("/named: expected an object of name: value, got " + writes.dump());
-                 }
-                 for (const auto& [name, value] : writes.items()) {
-                     named[name] = static_cast<uint32_t>(
-                         whole_number(value, "/named/" + name, 0, 0xFFFFFFFFll, "a 32-bit unsigned whole number"));
-                 }
-             }
-             panel.set(values, named);
-             return panel.state();
-         }},
-        {"cycle",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"count"});
-             int count = body.contains("count")
-                             ? static_cast<int>(whole_number(body["count"], "/count", 1, 100000,
-                                                             "a number of update-and-draw cycles from 1 to 100000"))
-                             : 1;
-             panel.cycle(count);
-             return panel.state();
-         }},
-        {"service",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"gauge", "service"});
-             int32_t id = service_id(member(body, "service"));
-             std::string gauge = optional_gauge(body);
-             if (!gauge.empty()) {
-                 panel.gauge_index(gauge, "/gauge");
-             }
-             panel.service(gauge, id);
-             return panel.state();
-         }},
-        {"recreate",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"gauge"});
-             panel.recreate(text_member(body, "gauge"));
-             return panel.state();
-         }},
-        {"hover",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"gauge", "x", "y"});
-             json hit = panel.hover(text_member(body, "gauge"), pixel_member(body, "x"), pixel_member(body, "y"));
-             return state_with(panel, "hover", hit);
-         }},
-        {"click",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"gauge", "x", "y"});
-             json click = panel.click(text_member(body, "gauge"), pixel_member(body, "x"), pixel_member(body, "y"));
-             return state_with(panel, "click", click);
-         }},
-        {"sound",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"presence"});
-             panel.set_sound(text_member(body, "presence"));
-             return panel.state();
-         }},
-        {"restart",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"sound"});
-             std::optional<std::string> sound;
-             if (body.contains("sound")) {
-                 sound = text_member(body, "sound");
-             }
-             panel.restart(sound);
-             return panel.state();
-         }},
-        {"scenario",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"scenario", "label"});
-             const json& flight = member(body, "scenario");
-             std::string label = body.contains("label") ? text_member(body, "label") : "scenario";
-             if (label.size() > longest_label) {
-                 refuse("/label: expected a name of at most " + std::to_string(longest_label) + " bytes, got " +
-                        std::to_string(label.size()));
-             }
-             panel.load_scenario(flight.is_string() ? flight.get<std::string>() : flight.dump(), label);
-             return panel.state();
-         }},
-        {"unload",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {});
-             panel.unload_scenario();
-             return panel.state();
-         }},
-        {"seek",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"frame"});
-             panel.seek(static_cast<int>(whole_number(member(body, "frame"), "/frame", -1, 10000000, "a frame number")));
-             return panel.state();
-         }},
-        {"play",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {"rate"});
-             std::optional<double> rate;
-             if (body.contains("rate")) {
-                 if (!body["rate"].is_number()) {
-                     refuse("/rate: expected frames per second, got " + body["rate"].dump());
-                 }
-                 rate = body["rate"].get<double>();
-             }
-             panel.play(rate);
-             return panel.state();
-         }},
-        {"pause",
-         [](live_panel& panel, const json& body) {
-             expect_keys(body, "", {});
-             panel.pause();
-             return panel.state();
-         }},
+        {"set", set_operation},
+        {"cycle", cycle_operation},
+        {"service", service_operation},
+        {"recreate", recreate_operation},
+        {"hover", hover_operation},
+        {"click", click_operation},
+        {"sound", sound_operation},
+        {"restart", restart_operation},
+        {"scenario", scenario_operation},
+        {"unload", unload_operation},
+        {"seek", seek_operation},
+        {"play", play_operation},
+        {"pause", pause_operation},
     };
     return table;
 }
