@@ -13,6 +13,7 @@
 #include "input_limits.h"
 #include "live_protocol.h"
 #include "live_stream.h"
+#include "message_text.h"
 #include "program_paths.h"
 #include "target_layout.h"
 #include "text_file.h"
@@ -128,10 +129,11 @@ uint64_t after_of(const httplib::Request& request)
     return after;
 }
 
+// One line, of bounded length, and valid UTF-8 whatever the request held.
 void answer_error(httplib::Response& response, int status, const std::string& message)
 {
     response.status = status;
-    response.set_content(json{{"error", message}}.dump(), "application/json");
+    response.set_content(json{{"error", message_excerpt(message, 2000)}}.dump(), "application/json");
 }
 
 // A worker serves one connection for as long as it stays open, also while

@@ -614,6 +614,9 @@ class bounds(unittest.TestCase):
             with self.subTest(after=after):
                 self.assertEqual(len(self.frames_after(after)["pictures"]), 14)
         self.assertEqual(self.bench.request("GET", "/api/frame?after=%d" % 2 ** 64)[0], 400)
+        # A refusal quoting bytes that are not UTF-8 is still a refusal (it was a 500).
+        status, payload = self.bench.request("GET", "/api/frame?after=%FF")
+        self.assertEqual((status, json.loads(payload)["error"][:12]), (400, "?after=\\xFF:"))
 
     def test_a_faster_rate_after_a_slow_one_plays_at_once(self):
         # At the slowest rate a frame is ten seconds away; the faster rate
