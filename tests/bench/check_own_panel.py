@@ -1,0 +1,288 @@
+"""A panel builder's own panel.cfg, as they write one (several windows, a
+background bitmap, a virtual cockpit, gauges of modules that are not here,
+comments of both kinds, Windows line ends, a Windows-1252 title), opened by
+render, run and serve: placeholders at the places of the gauges that cannot
+be loaded, one summary, every window a picture; --strict refuses as before,
+--skip draws a gauge as a placeholder. And `layout`, which changes the
+numbers and lines it is asked to and no other byte.
+
+usage: check_own_panel.py WORK_DIR GAUGES_DIR PROGRAM [LAUNCHER]
+"""
+import json
+import os
+import re
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import time
+import unittest
+import urllib.request
+import zlib
+
+WORK, GAUGES, PROGRAM = sys.argv[1:4]
+LAUNCHER = sys.argv[4:5]
+
+BUILDER_PANEL = (
+    b"\xef\xbb\xbf// My twin's panel, fitted with ZEL gauges\r\n"
+    b"[Window Titles]\r\n"
+    b"Window00=Main panel \xb0\r\n"
+    b"Window01=Overhead\r\n"
+    b"\r\n"
+    b"[VIEWS]\r\n"
+    b"VIEW_FORWARD_WINDOWS=MAIN_PANEL\r\n"
+    b"\r\n"
+    b"[Window00]\r\n"
+    b"file=Panel_Background.BMP\r\n"
+    b"size_mm=600\r\n"
+    b"position=7\r\n"
+    b"window_pos=0,0\r\n"
+    b"Gauge00=Other_Maker!Airspeed,  10, 20 , 200,200 ; theirs\r\n"
+    b"gauge01=ZEL2_VSI!ZEL2_VSI, 250, 20, 200, 200\r\n"
+    b"gauge02=ZEL2_Clock!ZEL2_Clock, 480, 40, 100 // ours\r\n"
+    b"\r\n"
+    b"[Window01]\r\n"
+    b"size_mm=400,300\r\n"
+    b"gauge00=ZEL2_Compass!ZEL2_Compass, 10, 10, 200, 170\r\n"
+    b"\r\n"
+    b"[Vcockpit01]\r\n"
+    b"Background_color=10,10,40\r\n"
+    b"size_mm=512,512\r\n"
+    b"pixel_size=256,256\r\n"
+    b"texture=$VC01\r\n"
+    b"gauge00=Other_Maker!Radio, 0, 0, 256, 128\r\n"
+    b"gauge01=ZEL2_RMI!ZEL2_RMI, 256, 0, 256, 256\r\n")
+
+BACKGROUND = (0x30, 0x50, 0x70)  # R, G, B of every pixel of the bitmap
+
+
+def bitmap(width, height, colour):
+    """A 24-bit BMP with its file header, of one colour."""
+    row = (width * 3 + 3) // 4 * 4
+    pixels = (bytes([colour[2], colour[1], colour[0]]) * width + b"\0" * (row - width * 3)) * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<iiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+def bench(*arguments, expect=0):
+    command = LAUNCHER + [PROGRAM] + [str(a) for a in arguments]
+    done = subprocess.run(command, cwd=WORK, capture_output=True, timeout=600)
+    out, err = done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+    if expect is not None and done.returncode != expect:
+        raise AssertionError("%s exited %d, expected %d\nstdout:\n%s\nstderr:\n%s" % (
+            " ".join(command), done.returncode, expect, out[-4000:], err[-4000:]))
+    return out, err
+
+
+def read(name):
+    with open(os.path.join(WORK, name), "rb") as source:
+        return source.read()
+
+
+def write(name, data):
+    path = os.path.join(WORK, name)
+    if os.path.exists(path):
+        os.chmod(path, stat.S_IRUSR | stat.S_IWUSR)
+    with open(path, "wb") as out:
+        out.write(data)
+    return name
+
+
+def png_pixels(name):
+    """(width, height, rows of (r, g, b, a)) of a PNG the bench wrote (8-bit RGBA)."""
+    data = read(name)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", name
+    at, chunks, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 6), "expected 8-bit RGBA"
+        elif kind == b"IDAT":
+            chunks += body
+        at += 12 + length
+    raw = zlib.decompress(chunks)
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 4] if x >= 4 else 0
+            up = previous[x]
+            corner = previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return width, height, rows
+
+
+def pixel(picture, x, y):
+    _, _, rows = picture
+    return tuple(rows[y][x * 4:x * 4 + 4])
+
+
+def setUpModule():
+    os.makedirs(WORK, exist_ok=True)
+    # Written on Windows: the letter case of the file need not match the line's.
+    with open(os.path.join(WORK, "panel_background.bmp"), "wb") as out:
+        out.write(bitmap(300, 200, BACKGROUND))
+
+
+SUMMARY = re.compile(r"^2 gauges drawn as placeholders: Other_Maker!Airspeed \(Window00/Gauge00, [^)]*panel\.cfg:14\): "
+                     r"not in the gauges folder; Other_Maker!Radio \(Vcockpit01/gauge00, [^)]*panel\.cfg:27\): not in "
+                     r"the gauges folder$", re.M)
+
+
+class opening(unittest.TestCase):
+    def setUp(self):
+        write("panel.cfg", BUILDER_PANEL)
+
+    def test_render_draws_every_window_with_placeholders_and_one_summary(self):
+        shutil.rmtree(os.path.join(WORK, "pictures"), ignore_errors=True)
+        out, err = bench("render", "panel.cfg", "--gauges", GAUGES, "--out", "pictures")
+        self.assertRegex(out, SUMMARY)
+        self.assertEqual(len(SUMMARY.findall(out)), 1, "one summary")
+        self.assertIn("panel.cfg:6: [VIEWS] is not used by the bench", err)
+        self.assertIn("panel.cfg:13: [Window00] window_pos= is not used by the bench", err)
+        self.assertEqual(err.count("[VIEWS]"), 1, "noted once")
+        for window, size in (("Window00", (600, 400)), ("Window01", (400, 300)), ("VC01", (256, 256))):
+            picture = png_pixels(os.path.join("pictures", window + ".png"))
+            self.assertEqual(picture[:2], size, window + ": size_mm of one number takes the background's proportions")
+        main = png_pixels("pictures/Window00.png")
+        self.assertEqual(pixel(main, 590, 390), BACKGROUND + (255,), "the background under the gauges")
+        self.assertEqual(pixel(main, 10, 20), (0xE0, 0xA0, 0x40, 255), "the placeholder's frame at its place")
+        cockpit = png_pixels("pictures/VC01.png")
+        self.assertEqual(pixel(cockpit, 200, 200), (10, 10, 40, 255), "the cockpit's background colour")
+        self.assertEqual(pixel(cockpit, 0, 0), (0xE0, 0xA0, 0x40, 255), "its placeholder, placed in size_mm units")
+        self.assertEqual(pixel(cockpit, 127, 63)[3], 255, "the placeholder reaches 128 x 64 texture pixels")
+
+    def test_render_json_lists_the_placeholders_and_the_window_pictures(self):
+        shutil.rmtree(os.path.join(WORK, "json-pictures"), ignore_errors=True)
+        out, _ = bench("render", "panel.cfg", "--gauges", GAUGES, "--json", "--out", "json-pictures")
+        report = json.loads(out)
+        self.assertEqual([(p["window"], p["key"], p["place"], p["reason"]) for p in report["placeholders"]],
+                         [("Window00", "Gauge00", [10, 20, 200, 200], "not in the gauges folder"),
+                          ("Vcockpit01", "gauge00", [0, 0, 128, 64], "not in the gauges folder")])
+        self.assertEqual(sorted(report["window_pictures"]), ["Vcockpit01", "Window00", "Window01"])
+        self.assertEqual([g["name"] for g in report["gauges"]], ["ZEL2_VSI", "ZEL2_Clock", "ZEL2_Compass", "ZEL2_RMI"])
+
+    def test_strict_refuses_as_before_and_skip_draws_a_placeholder(self):
+        _, err = bench("render", "panel.cfg", "--gauges", GAUGES, "--strict", "--no-pictures", expect=1)
+        self.assertIn("panel.cfg:14: Other_Maker: no module file Other_Maker.gau in the gauges folder", err)
+        out, _ = bench("render", "panel.cfg", "--gauges", GAUGES, "--skip", "ZEL2_Clock", "--no-pictures")
+        self.assertIn("3 gauges drawn as placeholders: ", out)
+        self.assertIn("ZEL2_Clock!ZEL2_Clock (Window00/gauge02, ", out)
+        self.assertIn("): skipped (--skip)", out)
+
+    def test_run_reports_every_window_with_a_picker(self):
+        scenario = write("short.json", b'{"rate": 18, "duration": 0.5, "keyframes": [{"time": 0, "values": {}}]}')
+        out, _ = bench("run", "--panel", "panel.cfg", "--scenario", scenario, "--gauges", GAUGES, "--out", "report",
+                       "--force", "--quiet", "--allow-unknown")
+        self.assertRegex(out, SUMMARY)
+        report = json.loads(read("report/report.json"))
+        self.assertEqual([(w["section"], w["title"], w["width"], w["height"]) for w in report["windows"]],
+                         [("Window00", "Main panel \u00b0", 600, 400), ("Window01", "Overhead", 400, 300),
+                          ("Vcockpit01", "", 256, 256)])
+        self.assertEqual(report["windows"][2]["still"], "VC01.png")
+        self.assertEqual(len(report["placeholders"]), 2)
+        page = read("report/index.html").decode("utf-8")
+        self.assertIn('picker.id = "window-picker"', page)
+
+    def test_run_of_the_built_in_scenario_leaves_out_clicks_on_gauges_the_panel_lacks(self):
+        _, err = bench("run", "--panel", "panel.cfg", "--gauges", GAUGES, "--out", "report-builtin", "--force",
+                       "--quiet", "--every", "90")
+        self.assertIn("clicks on ZEL2_Landing_Gear left out: the panel has no such gauge", err)
+
+    def test_serve_answers_with_the_placeholders_and_every_window(self):
+        command = LAUNCHER + [PROGRAM, "serve", "panel.cfg", "--port", "0", "--gauges", GAUGES]
+        server = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            seen = b""
+            deadline = time.time() + 120
+            while b"http://127.0.0.1:" not in seen and time.time() < deadline:
+                seen += server.stdout.readline()
+            address = re.search(rb"http://127\.0\.0\.1:\d+/", seen).group(0).decode()
+            self.assertRegex(seen.decode("utf-8", "replace"), SUMMARY)
+            state = json.loads(urllib.request.urlopen(address + "api/state", timeout=30).read())
+            self.assertEqual([w["section"] for w in state["live"]["windows"]], ["Window00", "Window01", "Vcockpit01"])
+            self.assertEqual([p["key"] for p in state["placeholders"]], ["Gauge00", "gauge00"])
+            background = urllib.request.urlopen(address + "api/background/0", timeout=30).read()
+            self.assertEqual(background[:8], b"\x89PNG\r\n\x1a\n")
+        finally:
+            request = urllib.request.Request(address + "api/quit", data=b"{}", method="POST",
+                                             headers={"Content-Type": "application/json"})
+            urllib.request.urlopen(request, timeout=30).read()
+            self.assertEqual(server.wait(timeout=120), 0)
+        self.assertEqual(read("panel.cfg"), BUILDER_PANEL, "serve writes nothing unless asked to save")
+        self.assertFalse(os.path.exists(os.path.join(WORK, "panel.cfg.bak")))
+
+
+class layout_command(unittest.TestCase):
+    def setUp(self):
+        write("layout.cfg", BUILDER_PANEL)
+        if os.path.exists(os.path.join(WORK, "layout.cfg.bak")):
+            os.remove(os.path.join(WORK, "layout.cfg.bak"))
+
+    def test_move_add_and_remove_change_those_lines_only(self):
+        out, _ = bench("layout", "layout.cfg", "--move", "Window00/gauge01", "260,30",
+                       "--move", "Vcockpit01/gauge01", "200,0,300,300", "--remove", "window00/GAUGE00",
+                       "--add", "Window01/ZEL2_AOA!ZEL2_AOA", "220,10,150,150")
+        self.assertIn("Window00/gauge01: 250,20,200,200 -> 260,30", out)
+        self.assertIn("Window01/gauge01: added, ZEL2_AOA!ZEL2_AOA at 220,10,150,150", out)
+        expected = (BUILDER_PANEL
+                    .replace(b"gauge01=ZEL2_VSI!ZEL2_VSI, 250, 20, 200, 200", b"gauge01=ZEL2_VSI!ZEL2_VSI, 260, 30, 200, 200")
+                    .replace(b"Gauge00=Other_Maker!Airspeed,  10, 20 , 200,200 ; theirs\r\n", b"")
+                    .replace(b"gauge00=ZEL2_Compass!ZEL2_Compass, 10, 10, 200, 170\r\n",
+                             b"gauge00=ZEL2_Compass!ZEL2_Compass, 10, 10, 200, 170\r\n"
+                             b"gauge01=ZEL2_AOA!ZEL2_AOA, 220, 10, 150, 150\r\n")
+                    .replace(b"gauge01=ZEL2_RMI!ZEL2_RMI, 256, 0, 256, 256", b"gauge01=ZEL2_RMI!ZEL2_RMI, 200, 0, 300, 300"))
+        self.assertEqual(read("layout.cfg"), expected)
+        self.assertEqual(read("layout.cfg.bak"), BUILDER_PANEL)
+        leftovers = [name for name in os.listdir(WORK) if name.startswith("layout.cfg") and
+                     name not in ("layout.cfg", "layout.cfg.bak")]
+        self.assertEqual(leftovers, [], "no temporary file left")
+        # What the command wrote, render reads: the moved gauge at its new place.
+        out, _ = bench("render", "layout.cfg", "--gauges", GAUGES, "--json", "--no-pictures")
+        self.assertEqual(json.loads(out)["placeholders"][0]["window"], "Vcockpit01")
+
+    def test_a_move_to_where_it_is_writes_nothing(self):
+        out, _ = bench("layout", "layout.cfg", "--move", "Window00/gauge02", "480,40")
+        self.assertIn("nothing changed, not written", out)
+        self.assertEqual(read("layout.cfg"), BUILDER_PANEL)
+        self.assertFalse(os.path.exists(os.path.join(WORK, "layout.cfg.bak")))
+
+    def test_refusals_name_what_is_wrong_and_change_nothing(self):
+        for arguments, message in (
+                (("--move", "Window00/gauge09", "1,2"), "no line gauge09= in [Window00] (it has Gauge00, gauge01, gauge02)"),
+                (("--move", "Window07/gauge01", "1,2"), "no section [Window07]"),
+                (("--move", "Window00/gauge01", "1,x"), "--move Window00/gauge01: expected x,y or x,y,w,h"),
+                (("--move", "Window00/gauge01", "1,2,3"), "--move Window00/gauge01: expected x,y or x,y,w,h"),
+                (("--move", "Window00/gauge01", "1,2,0,5"), "w and h from 1 to 16384"),
+                (("--add", "Window00/A!B\r\n[Window09]", "1,2"), "expected module!gauge (no commas"),
+                (("--remove", "Window00"), "--remove: expected WINDOW/gaugeNN")):
+            _, err = bench("layout", "layout.cfg", *arguments, expect=1)
+            self.assertIn(message, err, arguments)
+            self.assertEqual(read("layout.cfg"), BUILDER_PANEL)
+
+    def test_a_read_only_panel_file_is_not_written(self):
+        os.chmod(os.path.join(WORK, "layout.cfg"), stat.S_IRUSR)
+        _, err = bench("layout", "layout.cfg", "--move", "Window00/gauge01", "1,2", expect=1)
+        self.assertIn("layout.cfg: not saved: the file is read-only", err)
+        os.chmod(os.path.join(WORK, "layout.cfg"), stat.S_IRUSR | stat.S_IWUSR)
+        self.assertEqual(read("layout.cfg"), BUILDER_PANEL)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
