@@ -230,6 +230,14 @@ def install_text(catalogue_path, manifest_path, default_panel, version, built_fr
         "panel.cfg, \"<bench folder>\\gauge-bench render panel.cfg --gauges . --named "
         "collextive=1\" draws the window into out\\render\\Window00.png, the same picture as "
         "panel.png.",
+        "Your own panel.cfg opens the same way, with every window and virtual cockpit drawn "
+        "over its background and other makers' gauges as labelled boxes: \"<bench "
+        "folder>\\gauge-bench render panel.cfg --gauges .\". \"<bench folder>\\gauge-bench "
+        "serve panel.cfg --gauges .\" opens it in a browser, where Edit layout moves, resizes, "
+        "adds and removes the gauges while they run and Save writes panel.cfg back, changing "
+        "only those lines (the previous file kept as panel.cfg.bak); \"gauge-bench layout "
+        "panel.cfg --move Window00/gauge03 700,20\" does the same from a script. The bench's "
+        "README.txt tells more, and so do README.md and bench/README.md of the sources.",
     ])
     lines += section("4. What each gauge reads and sends", [
         "The simulator's panel system gives a gauge the values of host variables, by token "
