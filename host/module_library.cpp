@@ -1,6 +1,7 @@
 #include "module_library.h"
 
 #include "host_error.h"
+#include "module_file_check.h"
 
 #include <system_error>
 
@@ -17,6 +18,17 @@ module_library::module_library(const std::filesystem::path& file) : file_(file)
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         throw host_error(file.string() + ": no such module file");
+    }
+    // The system's loader trusts a module file's headers and directories:
+    // every program that loads a module checks it here first, so that a
+    // damaged file is refused, with the check it fails, instead of crashing
+    // or hanging the loader (or being loaded as something it is not).
+    if (std::string refusal = module_file::module_load_refusal(file); !refusal.empty()) {
+#if defined(_WIN32)
+        throw host_error(file.string() + " is a damaged module file, not loaded: " + refusal);
+#else
+        throw host_error(file.string() + ": cannot be loaded: " + refusal);
+#endif
     }
 #if defined(_WIN32)
     // The altered search path lets a module find libraries beside itself,

@@ -3,6 +3,12 @@
 #include "dib_reader.h"
 
 #include <cstdio>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <elf.h>
+#endif
+#include <fstream>
 #include <functional>
 
 namespace module_file {
@@ -229,6 +235,9 @@ std::string module_image_fault(const pe_image& image)
 std::string module_file_fault(const std::filesystem::path& file)
 {
     std::error_code unreadable;
+    if (!std::filesystem::is_regular_file(file, unreadable)) {
+        return "file: not a regular file" + (unreadable ? " (" + unreadable.message() + ")" : std::string());
+    }
     const uintmax_t size = std::filesystem::file_size(file, unreadable);
     if (unreadable) {
         return "file: cannot be read (" + unreadable.message() + ")";
@@ -241,6 +250,52 @@ std::string module_file_fault(const std::filesystem::path& file)
     } catch (const pe_error& error) {
         return std::string("headers: ") + error.what();
     }
+}
+
+std::string module_load_refusal(const std::filesystem::path& file)
+{
+#if defined(_WIN32)
+    return module_file_fault(file);
+#else
+    std::error_code unreadable;
+    if (!std::filesystem::is_regular_file(file, unreadable)) {
+        return "file: not a regular file" + (unreadable ? " (" + unreadable.message() + ")" : std::string());
+    }
+    const uintmax_t size = std::filesystem::file_size(file, unreadable);
+    if (unreadable || size > largest_image) {
+        return "file: " + std::to_string(size) + " bytes (expected at most " + std::to_string(largest_image) + ")";
+    }
+    std::ifstream in(file, std::ios::binary);
+    Elf64_Ehdr header{};
+    in.read(reinterpret_cast<char*>(&header), sizeof header);
+    if (!in || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_type != ET_DYN) {
+        return "file: not a shared object of this build (expected a 64-bit ELF shared object; this build loads no "
+               "PE image)";
+    }
+    // The loader maps what the program headers give: each must lie in the file.
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 ||
+        header.e_phoff + uint64_t{header.e_phnum} * sizeof(Elf64_Phdr) > size) {
+        return "headers: the program headers lie past the end of the file";
+    }
+    if (header.e_shoff != 0 && header.e_shoff + uint64_t{header.e_shnum} * header.e_shentsize > size) {
+        return "headers: the section headers lie past the end of the file (" + std::to_string(size) + " bytes)";
+    }
+    for (uint16_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        in.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof(Elf64_Phdr)));
+        in.read(reinterpret_cast<char*>(&segment), sizeof segment);
+        if (!in) {
+            return "headers: program header " + std::to_string(i) + " cannot be read";
+        }
+        if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) {
+            return "sections: segment " + std::to_string(i) + " has " + std::to_string(segment.p_filesz) +
+                   " bytes at " + std::to_string(segment.p_offset) + ", past the end of the file (" +
+                   std::to_string(size) + " bytes)";
+        }
+    }
+    return "";
+#endif
 }
 
 }  // namespace module_file

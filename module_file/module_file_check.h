@@ -19,4 +19,12 @@ std::string module_image_fault(const pe_image& image);
 // The same for a file, which must be a PE image at all.
 std::string module_file_fault(const std::filesystem::path& file);
 
+// The one check every command runs on a module file before handing it to
+// the system's loader, empty when it may be loaded. In the Windows build
+// `module_file_fault`: a file that is no PE image, or a damaged one, is
+// refused, never loaded as something else. Natively the modules are the
+// build's own shared objects: a regular file of a bounded size beginning as
+// an ELF file.
+std::string module_load_refusal(const std::filesystem::path& file);
+
 }  // namespace module_file

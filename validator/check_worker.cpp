@@ -2,6 +2,7 @@
 
 #include "checks.h"
 #include "child_process.h"
+#include "path_text.h"
 #include "report.h"
 #include "scratch_folder.h"
 #include "sound_library_placement.h"
@@ -48,7 +49,7 @@ void run_checks(const validate_options& given, report_channel& parent)
         std::fflush(stdout);
         parent.write_line(worker_report_line(kind, text));
     };
-    check_context context(std::filesystem::absolute(given.files.front()), given.seed, given.sound_library,
+    check_context context(std::filesystem::absolute(path_of(given.files.front())), given.seed, path_of(given.sound_library),
                           given.walk_steps, [&](const std::string& what) { tell("step", what); });
     for (const std::string& name : given.worker_checks) {
         const check_definition* check = find_check(name);
@@ -88,7 +89,7 @@ int run_check_worker(const validate_options& given)
         return 2;
     }
     if (!given.scratch_root.empty()) {
-        standin::set_scratch_root(given.scratch_root);
+        standin::set_scratch_root(path_of(given.scratch_root));
     }
     run_checks(given, *parent);
     return 0;

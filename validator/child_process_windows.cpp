@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "path_text.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -36,7 +37,7 @@ std::wstring quoted(const std::wstring& argument)
 
 std::wstring widen(const std::string& text)
 {
-    return std::filesystem::path(text).wstring();
+    return path_of(text).wstring();  // the validator's text is UTF-8
 }
 
 // Inheritable pipe: the parent's read end is made private, the write end is

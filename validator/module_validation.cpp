@@ -1,6 +1,7 @@
 #include "module_validation.h"
 
 #include "checks.h"
+#include "path_text.h"
 #include "child_process.h"
 #include "scratch_folder.h"
 #include "worker_report.h"
@@ -67,7 +68,7 @@ std::vector<std::string> worker_arguments(const validate_options& given, const s
     }
     return {"validate",      "--worker",     "--checks",     joined, "--seed", std::to_string(given.seed),
             "--walk-steps",  std::to_string(given.walk_steps), "--sound-library", given.sound_library,
-            "--scratch-root", scratch.string(), file.string()};
+            "--scratch-root", text_of(scratch), text_of(file)};
 }
 
 void strike(std::vector<std::string>& remaining, const std::string& name)
@@ -216,7 +217,7 @@ module_report validate_module(const validate_options& given, const std::string& 
 {
     module_report report;
     report.file = file;
-    std::filesystem::path absolute = std::filesystem::absolute(file);
+    std::filesystem::path absolute = std::filesystem::absolute(path_of(file));
     std::vector<std::string> remaining = checks;
     while (!remaining.empty()) {
         worker_scratch_root scratch;
@@ -247,7 +248,7 @@ module_report validate_in_process(const validate_options& given, const std::stri
 {
     module_report report;
     report.file = file;
-    check_context context(std::filesystem::absolute(file), given.seed, given.sound_library, given.walk_steps,
+    check_context context(std::filesystem::absolute(path_of(file)), given.seed, path_of(given.sound_library), given.walk_steps,
                           [](const std::string&) {});
     for (const std::string& name : checks) {
         standin::scratch_folder scratch("gauge-validate-");

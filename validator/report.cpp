@@ -1,5 +1,8 @@
 #include "report.h"
 
+#include "path_text.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -11,7 +14,7 @@ namespace {
 
 std::string module_name(const module_report& module)
 {
-    return std::filesystem::path(module.file).filename().string();
+    return text_of(path_of(module.file).filename());
 }
 
 std::string xml_escaped(const std::string& text)
@@ -42,13 +45,40 @@ std::string xml_escaped(const std::string& text)
     return out;
 }
 
-// JSON strings must be valid UTF-8; messages quote module data, which may be anything.
+// JSON strings must be valid UTF-8; messages quote module data, which may be
+// anything. Well-formed UTF-8 is kept (a folder named "Jürgen" shows as it
+// is); control characters, text-direction overrides and malformed bytes
+// become '?'.
 std::string printable(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        out += byte >= 0x20 && byte < 0x7f ? c : '?';
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += text[i++];
+            continue;
+        }
+        const size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                              : byte >= 0xF0 && byte <= 0xF4                                ? 4
+                                                                                             : 0;
+        uint32_t code = length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
+        bool whole = length != 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        const bool shortest = (length == 2 && code >= 0x80) || (length == 3 && code >= 0x800) ||
+                              (length == 4 && code >= 0x10000 && code <= 0x10FFFF);
+        const bool shown = code >= 0xA0 && !(code >= 0xD800 && code <= 0xDFFF) &&
+                           !(code >= 0x202A && code <= 0x202E) && !(code >= 0x2066 && code <= 0x2069);
+        if (whole && shortest && shown) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += '?';
+            ++i;
+        }
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "module_lookup.h"
 #include "module_validation.h"
+#include "path_text.h"
 #include "report.h"
 #include "validate_options.h"
 #include "sound_library_placement.h"
@@ -18,6 +19,11 @@
 #include <random>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace validator {
 namespace {
 
@@ -28,7 +34,7 @@ namespace {
 std::filesystem::path find_sound_stand_in(const std::string& given)
 {
     if (!given.empty()) {
-        return std::filesystem::absolute(given);
+        return std::filesystem::absolute(path_of(given));
     }
     std::filesystem::path beside = current_executable().parent_path();
     std::vector<std::filesystem::path> candidates{beside / standin::sound_library_file_name(),
@@ -70,15 +76,26 @@ std::vector<std::string> planned_checks(validate_options& given, std::string& er
     // the gauges folder, a path as it is.
     const std::filesystem::path gauges_folder = given.gauges_folder.empty()
                                                     ? module_file::gauges_folder_beside(current_executable())
-                                                    : std::filesystem::path(given.gauges_folder);
+                                                    : path_of(given.gauges_folder);
     for (std::string& file : given.files) {
-        module_file::module_lookup found = module_file::find_module(file, gauges_folder);
+        // The validator's text is UTF-8: a path is made from it as such (a
+        // folder named Jürgen), a name is looked up in the gauges folder.
+        module_file::module_lookup found;
+        if (module_file::names_a_module_path(file)) {
+            std::error_code ignored;
+            found.file = path_of(file);
+            if (!std::filesystem::is_regular_file(found.file, ignored)) {
+                found = module_file::find_module(file, gauges_folder);
+            }
+        } else {
+            found = module_file::find_module(file, gauges_folder);
+        }
         if (!found.problem.empty()) {
             error = found.problem;
             return {};
         }
         if (found.by_name) {
-            file = found.file.string();
+            file = text_of(found.file);
         }
     }
     return checks;
@@ -92,7 +109,7 @@ void settle_defaults(validate_options& given)
                                                    std::chrono::steady_clock::now().time_since_epoch().count());
         given.seed %= 1000000000ull;
     }
-    given.sound_library = find_sound_stand_in(given.sound_library).string();
+    given.sound_library = text_of(find_sound_stand_in(given.sound_library));
 }
 
 // Validates the modules a few at a time; the reports come in the order of
@@ -130,7 +147,7 @@ std::vector<module_report> validate_modules(const validate_options& given, const
 // Writes a whole file or nothing: a report is never left half-written.
 bool write_whole_file(const std::string& file, const std::string& content, std::string& error)
 {
-    std::filesystem::path target(file);
+    std::filesystem::path target = path_of(file);
     std::filesystem::path partial = target;
     partial += ".partial";
     {
@@ -176,11 +193,54 @@ int write_reports(const validate_options& given, const std::vector<std::string>&
 }
 
 }  // namespace
+
+std::vector<std::string> utf8_arguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+#if defined(_WIN32)
+    auto narrow = [](const wchar_t* wide, UINT code_page) {
+        int size = WideCharToMultiByte(code_page, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        std::string text(size > 0 ? static_cast<size_t>(size) : 1, '\0');
+        WideCharToMultiByte(code_page, 0, wide, -1, text.data(), size, nullptr, nullptr);
+        text.resize(text.size() - 1);
+        return text;
+    };
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    // The wide command line's last arguments are ours when they say what argv
+    // says; the C runtime may have expanded "*.gau", and then each argument
+    // is read from the ANSI code page instead.
+    bool same = wide != nullptr && count >= argc;
+    for (int i = 0; same && i < argc; ++i) {
+        same = narrow(wide[count - argc + i], CP_ACP) == arguments[i];
+    }
+    for (int i = 0; i < argc; ++i) {
+        if (same) {
+            arguments[i] = narrow(wide[count - argc + i], CP_UTF8);
+        } else {
+            int size = MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
+            std::wstring text(size > 0 ? static_cast<size_t>(size) : 1, L'\0');
+            MultiByteToWideChar(CP_ACP, 0, argv[i], -1, text.data(), size);
+            arguments[i] = narrow(text.c_str(), CP_UTF8);
+        }
+    }
+    LocalFree(wide);
+#endif
+    return arguments;
+}
+
 }  // namespace validator
 
 int validate_command(int argc, char** argv)
 {
     using namespace validator;
+    std::vector<std::string> arguments = utf8_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    argv = pointers.data();
     validate_options given;
     if (std::optional<int> ended = parse_validate_options(argc, argv, given)) {
         return *ended;

@@ -345,16 +345,16 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
 {
     standin::panel_host& host = standin::panel_host::get();
     host.reset();
-    std::optional<module_file::pe_image> image;
-    try {
-        image = module_file::pe_image::from_file(file);
-    } catch (const module_file::pe_error&) {
-        // A native shared object: no PE resources to read.
-    }
     const std::string shown = with_paths_shown(file.string());
+    // The host checks the file before it is loaded: a PE image that does not
+    // parse is refused there, never taken for a shared object.
     std::optional<module_call> loading(std::in_place, shown, "", "loading");
     standin::gauge_module module(file);
     loading.reset();
+    std::optional<module_file::pe_image> image;
+#if defined(_WIN32)
+    image = module_file::pe_image::from_file(file);
+#endif
     module_call reading(shown, module.gauge_name(), "reading its records");
     GAUGEHDR& header = module.header();
     callback_names name_of(module_base(module));

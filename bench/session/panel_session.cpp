@@ -6,7 +6,6 @@
 #include "host_error.h"
 #include "input_limits.h"
 #include "message_text.h"
-#include "module_file_check.h"
 #include "module_lookup.h"
 #include "panel_host.h"
 #include "program_paths.h"
@@ -91,21 +90,6 @@ void refuse_missing_module(const panel_gauge& placement, const std::filesystem::
         module_file::find_module(by_name ? placement.module_name : file.string(), gauges_folder);
     throw bench_error(placement.source + ": " +
                       (lookup.problem.empty() ? file.string() + ": no such module file" : lookup.problem));
-}
-
-// The system's loader trusts a module file's headers and directories; a
-// damaged one is refused here, with the check it fails, instead of crashing
-// or hanging the loader. Natively the modules are the build's own ELF files.
-void refuse_damaged_module(const std::filesystem::path& file, const std::string& source)
-{
-#if defined(_WIN32)
-    if (std::string fault = module_file::module_file_fault(file); !fault.empty()) {
-        throw bench_error(source + ": " + file.string() + " is a damaged module file, not loaded: " + fault);
-    }
-#else
-    (void)file;
-    (void)source;
-#endif
 }
 
 }  // namespace
@@ -266,7 +250,6 @@ void panel_session::load_gauge(const panel_gauge& placement, const std::filesyst
     try {
         if (!module) {
             refuse_missing_module(placement, file, gauges_folder);
-            refuse_damaged_module(file, placement.source);
             module_call call(file.string(), placement.gauge_name, "loading");
             module = std::make_unique<standin::gauge_module>(file);
         }

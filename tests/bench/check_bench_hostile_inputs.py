@@ -369,6 +369,57 @@ class work_limits(hostile_case):
                              "or raise the budget with --max-megabytes")
 
 
+class non_ascii_folders(hostile_case):
+    """Every command works in a folder whose name is not ASCII, and shows it as it is named."""
+
+    def test_validate_render_and_inspect_in_a_folder_named_in_other_letters(self):
+        for folder in ["Jürgen", "Дима"]:
+            with self.subTest(folder=folder):
+                os.makedirs(os.path.join(WORK, folder), exist_ok=True)
+                module = os.path.join(folder, "ZEL2_VSI.gau")
+                shutil.copy(os.path.join(GAUGES, "ZEL2_VSI.gau"), os.path.join(WORK, module))
+                out, _, _ = bench("validate", "--only", "pe,records,lifecycle.idle_load", module)
+                self.assertIn("0 failed", out)
+                self.assertNotIn("?", out)
+                out, _, _ = bench("validate", "--json", "--only", "records.load", module)
+                self.assertEqual(json.loads(out)["modules"][0]["file"], module.replace("\\", "/"))
+                _, err, _ = bench("validate", os.path.join(folder, "missing.gau"), expect=2)
+                self.assertIn(folder + "/missing.gau: no such module file", err.replace("\\", "/"))
+                bench("render", module, "--no-pictures")
+                bench("inspect", module)
+
+
+class damaged_modules(hostile_case):
+    """Every command that loads a module checks the file first, in the same way, and refuses a damaged one."""
+
+    def damaged_copies(self):
+        with open(os.path.join(GAUGES, "ZEL2_VSI.gau"), "rb") as original:
+            data = original.read()
+        copies = {"cut": data[:0x300], "words": b"MZ not a module at all\n" * 40}
+        if data[:2] == b"MZ":
+            header = int.from_bytes(data[0x3C:0x40], "little") + 24
+            for name, offset, value in [("headers", 60, 0x7FFFFFFF), ("headers-plus", 60, None)]:
+                changed = bytearray(data)
+                old = int.from_bytes(changed[header + offset:header + offset + 4], "little")
+                new = value if value is not None else old + 0x20000
+                changed[header + offset:header + offset + 4] = new.to_bytes(4, "little")
+                copies[name] = bytes(changed)
+        for name, content in copies.items():
+            os.makedirs(os.path.join(WORK, "damaged", name), exist_ok=True)
+            with open(os.path.join(WORK, "damaged", name, "ZEL2_VSI.gau"), "wb") as out:
+                out.write(content)
+        return sorted(copies)
+
+    def test_render_click_and_inspect_refuse_each_damaged_file_alike(self):
+        words = "is a damaged module file, not loaded: " if UNDER_WINE else ": cannot be loaded"
+        for name in self.damaged_copies():
+            module = os.path.join("damaged", name, "ZEL2_VSI.gau")
+            for command in (["render", module, "--no-pictures"], ["inspect", module], ["click", module, "1", "1"]):
+                with self.subTest(name=name, command=command[0]):
+                    err, took = self.refused(*command, message=words)
+                    self.assertLess(took, 30, "refused, not loaded")
+
+
 class forged_reports(hostile_case):
     """compare checks each report for the structure run writes before comparing, naming the file and JSON path."""
 
