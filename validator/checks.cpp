@@ -88,7 +88,8 @@ const std::vector<check_definition>& all_checks()
 {
     static const std::vector<check_definition> checks = [] {
         std::vector<check_definition> all;
-        for (auto part : {boundary_checks, record_checks, lifecycle_checks, lifecycle_loading_checks, hostile_checks}) {
+        for (auto part : {boundary_checks, record_checks, entry_point_checks, lifecycle_checks, lifecycle_loading_checks,
+                          hostile_checks}) {
             for (const check_definition& check : part()) {
                 all.push_back(check);
             }

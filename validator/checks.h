@@ -73,6 +73,7 @@ bool pattern_selects(const std::string& pattern, const std::string& check_name);
 // The checks of each part, defined beside their code.
 std::vector<check_definition> boundary_checks();
 std::vector<check_definition> record_checks();
+std::vector<check_definition> entry_point_checks();
 std::vector<check_definition> lifecycle_checks();
 std::vector<check_definition> lifecycle_loading_checks();
 std::vector<check_definition> hostile_checks();

@@ -26,7 +26,8 @@ constexpr size_t kept_output_line_length = 4096;
 std::string crash_reason(const std::vector<std::string>& output)
 {
     for (const std::string& line : output) {
-        if (line.find("ERROR:") != std::string::npos || line.find("runtime error:") != std::string::npos) {
+        if (line.find("ERROR:") != std::string::npos || line.find("runtime error:") != std::string::npos ||
+            line.starts_with("gauge-validate: ")) {
             return line.substr(0, 240);
         }
     }
@@ -174,8 +175,15 @@ void fail_crashed_check(const worker_session& session, int status, double second
 {
     std::string during = session.last_step.empty() ? "" : " during: " + session.last_step;
     std::string reason = crash_reason(session.output);
+    // A worker ends with 0 only after its last check; mid-check, 0 is what
+    // Wine leaves when the system ended the process at a fault it could hand
+    // to no handler in it (a stack pointer the module broke).
+    const std::string how = status == 0 ? "its process ended mid-check with no report and exit status 0: a fault the "
+                                          "system could hand to no handler, as when the module breaks its stack "
+                                          "pointer, or the module ending the process itself"
+                                        : child_process::describe_exit(status);
     report.checks.push_back({session.current, check_status::fail,
-                             "the module crashed the host (" + child_process::describe_exit(status) + ")" + during +
+                             "the module crashed the host (" + how + ")" + during +
                                  (reason.empty() ? "" : "; " + reason),
                              {}, seconds});
     strike(remaining, session.current);

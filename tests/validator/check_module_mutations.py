@@ -1,18 +1,26 @@
 #!/usr/bin/env python3
 """Damaged copies of the built modules against the bench and the validator.
 
-Makes a few hundred corrupted copies of three built modules with a fixed seed
+Makes corrupted copies of three built modules with a fixed seed
 (truncations, header fields, data directory fields, bitmap headers, random
-bit flips), then:
-  1. the validator's file check (pe.format, which holds the check the bench
-     runs before loading) on every copy, in one process;
-  2. for a fixed sample of the copies that pass it, `validate` with the file
-     and record checks and `render`: neither may crash or hang, and every copy
-     that validate passes must be drawn.
-Prints the figures per kind and fails on any crash, hang or wrong verdict.
+bit flips; the same copies for the same seed and count), then:
+  1. the validator's file check (pe.format, the check every command runs
+     before loading) on every copy, in one process;
+  2. every copy that passes it validated with the checks that load it as the
+     bench does (the file, the records, the entry point at load and unload,
+     each in a worker);
+  3. every copy drawn with `render` and read with `inspect`.
+None may crash without a message or hang; the bench must refuse, as damaged,
+exactly the copies the file check refuses; and every copy that validate
+passes must be drawn and inspected. Prints the figures per kind and fails on
+any crash, hang or disagreement.
 
-usage: check_module_mutations.py WORK GAUGES_DIR BENCH [LAUNCHER]
+usage: check_module_mutations.py WORK GAUGES_DIR BENCH [LAUNCHER] [--count N] [--jobs N] [--seed N]
+
+The default count (330) is what the tests run; the sweep runs 2,100 or more.
 """
+import argparse
+import concurrent.futures
 import json
 import os
 import random
@@ -20,12 +28,15 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 
 MODULES = ["ZEL2_VSI", "ZEL2_Clock", "ZEL2_Landing_Gear"]
-PER_KIND = 22  # copies of each module per kind: 3 modules x 5 kinds x 22 = 330
-SAMPLE = 30    # copies that pass the file check and are then loaded
+KINDS = ["truncation", "header field", "directory field", "bitmap header", "random flips"]
 SEED = 20261218
-CRASH_SIGNS = ("Unhandled exception", "starting debugger", "Unhandled page fault", "wine: Unhandled")
+CRASH_SIGNS = ("Unhandled exception", "starting debugger", "Unhandled page fault", "wine: Unhandled",
+               "Segmentation fault", "core dumped")
+VALIDATE_CHECKS = "pe,records,lifecycle.entry_point"
+COMMAND_SECONDS = 60
 
 
 def u32(data, at):
@@ -35,7 +46,7 @@ def u32(data, at):
 def interesting_value(rng, old):
     return rng.choice([0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, rng.getrandbits(32),
                        (old + rng.randint(1, 64)) & 0xFFFFFFFF, (old - rng.randint(1, 64)) & 0xFFFFFFFF,
-                       old << 4 & 0xFFFFFFFF])
+                       old << 4 & 0xFFFFFFFF, (old + 0x20000) & 0xFFFFFFFF])
 
 
 def bitmap_headers(data):
@@ -81,97 +92,159 @@ def mutate(kind, data, rng):
 
 def run(command, timeout):
     try:
-        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        return done.returncode, done.stdout.decode("utf-8", "replace"), False
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace"), False
     except subprocess.TimeoutExpired as expired:
-        return None, (expired.stdout or b"").decode("utf-8", "replace"), True
+        return (None, (expired.stdout or b"").decode("utf-8", "replace"),
+                (expired.stderr or b"").decode("utf-8", "replace"), True)
+
+
+def options():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("work")
+    parser.add_argument("gauges")
+    parser.add_argument("bench")
+    parser.add_argument("launcher", nargs="?", default="")
+    parser.add_argument("--count", type=int, default=330, help="damaged copies in all (default 330)")
+    parser.add_argument("--jobs", type=int, default=4, help="commands at once (default 4)")
+    parser.add_argument("--seed", type=int, default=SEED)
+    return parser.parse_args()
 
 
 def main():
-    if len(sys.argv) not in (4, 5):
-        sys.exit(__doc__)
-    work, gauges, bench = sys.argv[1:4]
-    launcher = [sys.argv[4]] if len(sys.argv) == 5 and sys.argv[4] else []
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    given = options()
+    shutil.rmtree(given.work, ignore_errors=True)
+    os.makedirs(given.work)
     try:
-        return check(work, gauges, launcher + [bench])
+        return check(given, ([given.launcher] if given.launcher else []) + [given.bench])
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(given.work, ignore_errors=True)
 
 
-def check(work, gauges, bench):
-    rng = random.Random(SEED)
-    kinds = ["truncation", "header field", "directory field", "bitmap header", "random flips"]
+def make_copies(given):
+    rng = random.Random(given.seed)
+    originals = {module: open(os.path.join(given.gauges, module + ".gau"), "rb").read() for module in MODULES}
     copies = []  # (file, kind)
-    for module in MODULES:
-        data = open(os.path.join(gauges, module + ".gau"), "rb").read()
-        for kind in kinds:
-            for n in range(PER_KIND):
-                # Each copy keeps the module's file name, which its export directory names.
-                folder = os.path.join(work, f"{module}-{kind.replace(' ', '_')}-{n}")
-                os.makedirs(folder)
-                name = os.path.join(folder, module + ".gau")
-                with open(name, "wb") as out:
-                    out.write(mutate(kind, data, rng))
-                copies.append((name, kind))
-    figures = {kind: {"tried": 0, "refused": 0, "crashes": 0, "hangs": 0, "wrong verdicts": 0} for kind in kinds}
+    for n in range(given.count):
+        module = MODULES[n % len(MODULES)]
+        kind = KINDS[(n // len(MODULES)) % len(KINDS)]
+        # Each copy keeps the module's file name, which its export directory names.
+        folder = os.path.join(given.work, f"{module}-{kind.replace(' ', '_')}-{n}")
+        os.makedirs(folder)
+        name = os.path.join(folder, module + ".gau")
+        with open(name, "wb") as out:
+            out.write(mutate(kind, originals[module], rng))
+        copies.append((name, kind))
+    return copies
+
+
+def bench_verdict(bench, arguments):
+    """What render or inspect said: (outcome, text); outcome is drawn, refused, damaged, faulted, crashed or hung."""
+    code, out, err, hung = run(bench + arguments, COMMAND_SECONDS)
+    if hung:
+        return "hung", err.strip()[:300]
+    lines = err.strip().splitlines()
+    if any(sign in out + err for sign in CRASH_SIGNS) or code not in (0, 1):
+        return "crashed", f"exit {code}: {err.strip()[:300]}"
+    if code == 0:
+        return "drawn", ""
+    if len(lines) != 1 or not lines[0].startswith("gauge-bench: "):
+        return "crashed", f"exit 1 without its one line: {err.strip()[:300]}"
+    if "is a damaged module file, not loaded" in lines[0] or ": cannot be loaded: " in lines[0]:
+        return "damaged", lines[0]
+    if "faulted" in lines[0]:
+        return "faulted", lines[0]
+    return "refused", lines[0]
+
+
+def check(given, bench):
+    started = time.monotonic()
+    copies = make_copies(given)
+    figures = {kind: {"tried": 0, "refused": 0, "validated": 0, "drawn": 0, "crashes": 0, "hangs": 0,
+                      "disagreements": 0} for kind in KINDS}
     for _, kind in copies:
         figures[kind]["tried"] += 1
     faults = []
 
     # 1. The file check on every copy, in one process (it loads nothing).
-    code, output, hung = run(bench + ["validate", "--in-process", "--only", "pe.format", "--json", "--seed", "1"]
-                             + [name for name, _ in copies], 600)
+    code, output, err, hung = run(bench + ["validate", "--in-process", "--only", "pe.format", "--json", "--seed", "1"]
+                                  + [name for name, _ in copies], 1800)
     if hung or code not in (0, 1):
-        print(output[-4000:])
+        print((output + err)[-4000:])
         print(f"the file check {'hung' if hung else 'ended with ' + str(code)} on the damaged copies")
         return 1
     report = json.loads(output[output.index("{"):])
-    passed = []
+    passed = set()
     for module_report, (name, kind) in zip(report["modules"], copies):
-        status = module_report["checks"][0]["status"]
-        if status == "pass":
-            passed.append((name, kind))
+        if module_report["checks"][0]["status"] == "pass":
+            passed.add(name)
         else:
             figures[kind]["refused"] += 1
 
-    # 2. A fixed sample of the copies the file check lets through: validated
-    # (file and record checks, each in a worker) and drawn.
-    sample = sorted(rng.sample(passed, min(SAMPLE, len(passed))))
-    code, output, hung = run(bench + ["validate", "--only", "pe,records", "--json", "--seed", "1", "--timeout", "20"]
-                             + [name for name, _ in sample], 900)
-    if hung or code not in (0, 1):
-        print(output[-4000:])
-        print(f"validate {'hung' if hung else 'ended with ' + str(code)} on the sample")
-        return 1
-    report = json.loads(output[output.index("{"):])
-    verdicts = {m["file"]: all(c["status"] != "fail" for c in m["checks"]) for m in report["modules"]}
-    drawn = 0
-    for name, kind in sample:
-        out = os.path.join(os.path.dirname(name), "render")
-        code, output, hung = run(bench + ["render", name, "--no-pictures", "--out", out], 60)
-        base = os.path.basename(os.path.dirname(name))
-        if hung:
-            figures[kind]["hangs"] += 1
-            faults.append(f"{base}: render hung")
-        elif code not in (0, 1) or any(sign in output for sign in CRASH_SIGNS):
-            figures[kind]["crashes"] += 1
-            faults.append(f"{base}: render crashed ({code}): {output.strip()[:300]}")
-        elif verdicts.get(name) and code != 0:
-            figures[kind]["wrong verdicts"] += 1
-            faults.append(f"{base}: validate passes it, render refuses it: {output.strip()[:300]}")
-        drawn += code == 0
+    # 2. Every copy the file check lets through, validated as the bench loads it.
+    chosen = sorted(passed)
+    verdicts = {}
+    for start in range(0, len(chosen), 200):
+        batch = chosen[start:start + 200]
+        code, output, err, hung = run(bench + ["validate", "--only", VALIDATE_CHECKS, "--json", "--seed", "1",
+                                               "--timeout", "20", "--jobs", str(given.jobs)] + batch, 3600)
+        if hung or code not in (0, 1):
+            print((output + err)[-4000:])
+            print(f"validate {'hung' if hung else 'ended with ' + str(code)} on copies {start} to {start + len(batch)}")
+            return 1
+        for module in json.loads(output[output.index("{"):])["modules"]:
+            verdicts[module["file"]] = all(c["status"] != "fail" for c in module["checks"])
 
-    print(f"{len(copies)} damaged copies of {', '.join(MODULES)} (seed {SEED}); "
-          f"{len(passed)} pass the file check, {len(sample)} of them loaded, {drawn} drawn, "
-          f"{sum(verdicts.values())} passed by validate's file and record checks")
-    print(f"{'kind':16} {'tried':>6} {'refused':>8} {'crashes':>8} {'hangs':>6} {'wrong verdicts':>15}")
-    for kind in kinds:
+    # 3. Every copy drawn and inspected.
+    def try_copy(entry):
+        name, kind = entry
+        out = os.path.join(os.path.dirname(name), "render")
+        return (name, kind, bench_verdict(bench, ["render", name, "--no-pictures", "--out", out]),
+                bench_verdict(bench, ["inspect", name]))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=given.jobs) as pool:
+        results = list(pool.map(try_copy, copies))
+    for name, kind, (render, render_text), (inspect, inspect_text) in results:
+        base = os.path.basename(os.path.dirname(name))
         f = figures[kind]
-        print(f"{kind:16} {f['tried']:6} {f['refused']:8} {f['crashes']:8} {f['hangs']:6} {f['wrong verdicts']:15}")
-    for fault in faults:
+        valid = verdicts.get(name, False)
+        f["validated"] += valid
+        f["drawn"] += render == "drawn"
+        for command, outcome, text in (("render", render, render_text), ("inspect", inspect, inspect_text)):
+            if outcome == "hung":
+                f["hangs"] += 1
+                faults.append(f"{base}: {command} hung")
+            elif outcome == "crashed":
+                f["crashes"] += 1
+                faults.append(f"{base}: {command} crashed without its message ({text})")
+            elif valid and outcome != "drawn":
+                f["disagreements"] += 1
+                faults.append(f"{base}: validate passes it, {command} {outcome}: {text}")
+            elif name not in passed and outcome != "damaged":
+                f["disagreements"] += 1
+                faults.append(f"{base}: the file check refuses it, {command} {outcome} {text}".rstrip())
+            elif name in passed and outcome == "damaged":
+                f["disagreements"] += 1
+                faults.append(f"{base}: the file check passes it, {command} calls it damaged: {text}")
+
+    print(f"{len(copies)} damaged copies of {', '.join(MODULES)} (seed {given.seed}); {len(passed)} pass the file "
+          f"check and are validated ({VALIDATE_CHECKS}); every copy rendered and inspected; "
+          f"{time.monotonic() - started:.0f} s")
+    print(f"{'kind':16} {'tried':>6} {'refused':>8} {'validated':>10} {'drawn':>6} {'crashes':>8} {'hangs':>6} "
+          f"{'disagreements':>14}")
+    total = {key: 0 for key in figures[KINDS[0]]}
+    for kind in KINDS:
+        f = figures[kind]
+        for key in total:
+            total[key] += f[key]
+        print(f"{kind:16} {f['tried']:6} {f['refused']:8} {f['validated']:10} {f['drawn']:6} {f['crashes']:8} "
+              f"{f['hangs']:6} {f['disagreements']:14}")
+    print(f"{'all':16} {total['tried']:6} {total['refused']:8} {total['validated']:10} {total['drawn']:6} "
+          f"{total['crashes']:8} {total['hangs']:6} {total['disagreements']:14}")
+    for fault in faults[:200]:
         print(fault)
+    if len(faults) > 200:
+        print(f"... and {len(faults) - 200} more")
     return 1 if faults else 0
 
 
