@@ -14,16 +14,20 @@ struct callback_site {
     int32_t service = -1;            // service id
 };
 
-inline callback_site current_callback_site;
+// Where the site is kept: the host's own variable, or memory another process
+// reads should this one end without a word (the bench's watcher).
+inline callback_site own_callback_site;
+inline callback_site* callback_site_store = &own_callback_site;
+inline callback_site& current_callback_site() { return *callback_site_store; }
 
 // Names the callback about to be called, and restores what was named before.
 class callback_site_scope {
 public:
-    explicit callback_site_scope(const callback_site& site) : previous_(current_callback_site)
+    explicit callback_site_scope(const callback_site& site) : previous_(current_callback_site())
     {
-        current_callback_site = site;
+        current_callback_site() = site;
     }
-    ~callback_site_scope() { current_callback_site = previous_; }
+    ~callback_site_scope() { current_callback_site() = previous_; }
     callback_site_scope(const callback_site_scope&) = delete;
     callback_site_scope& operator=(const callback_site_scope&) = delete;
 

@@ -35,7 +35,7 @@ double call(element_value_callback callback, ELEMENT_HEADER* element, const MODU
     if (callback == nullptr) {
         return source.value;
     }
-    current_callback_site.callback = name;
+    current_callback_site().callback = name;
     return callback(element);
 }
 
@@ -172,7 +172,7 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
                                     size_t guard_size)
 {
     // The callbacks below name themselves; whatever was named before comes back after.
-    callback_site_scope site(current_callback_site);
+    callback_site_scope site(current_callback_site());
     element_state state;
     state.element = element;
     state.kind = element->kind;
@@ -197,7 +197,7 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
         text_buffer[0] = '\0';
         text->text_buffer = text_buffer.data();
         text->text_buffer_size = text_buffer_size;
-        current_callback_site.callback = "string formatter";
+        current_callback_site().callback = "string formatter";
         state.values = {text->formatter != nullptr ? text->formatter(element) : 0.0};
         const auto guard_begin = text_buffer.begin() + text_buffer_size;
         const auto last_damaged = std::find_if(text_buffer.rbegin(), std::make_reverse_iterator(guard_begin),

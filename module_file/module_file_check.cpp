@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <cstdlib>
+#include <windows.h>
+#else
 #include <elf.h>
 #endif
 #include <fstream>
@@ -49,6 +52,11 @@ std::string headers_fault(const pe_image& image)
     if (image.image_size() == 0 || image.image_size() > largest_image) {
         return "an image of " + std::to_string(image.image_size()) + " bytes (expected 1 to " +
                std::to_string(largest_image) + ")";
+    }
+    // The loader maps an image only at a multiple of 64 KiB; a base between
+    // them leaves the module's runtime relocating itself by a wrong amount.
+    if (image.image_base() % 0x10000 != 0 || image.image_base() == 0) {
+        return "ImageBase " + hex(image.image_base()) + " (expected a multiple of 0x10000 above 0)";
     }
     if (!power_of_two(image.section_alignment()) || !power_of_two(image.file_alignment()) ||
         image.file_alignment() > image.section_alignment()) {
@@ -148,6 +156,31 @@ std::string exports_fault(const pe_image& image)
     return "";
 }
 
+std::string imports_fault(const pe_image& image)
+{
+    const std::vector<pe_import_library> libraries = image.imports();
+#if defined(_WIN32)
+    // A function the module imports from a library already in the process
+    // must be there: Wine's loader would put a stub in its place that ends
+    // the program when called (Windows' would refuse the module).
+    for (const pe_import_library& library : libraries) {
+        HMODULE loaded = GetModuleHandleA(library.name.c_str());
+        if (loaded == nullptr) {
+            continue;
+        }
+        for (const std::string& function : library.functions) {
+            FARPROC found = function.starts_with("#")
+                                ? GetProcAddress(loaded, MAKEINTRESOURCEA(std::atoi(function.c_str() + 1) & 0xFFFF))
+                                : GetProcAddress(loaded, function.c_str());
+            if (found == nullptr) {
+                return library.name + " has no function '" + function.substr(0, 80) + "'";
+            }
+        }
+    }
+#endif
+    return "";
+}
+
 std::string tls_fault(const pe_image& image)
 {
     auto tls = image.tls();
@@ -215,7 +248,7 @@ std::string module_image_fault(const pe_image& image)
     static const step steps[] = {
         {"size", cut_short_fault},
         {"headers", headers_fault},     {"sections", sections_fault}, {"directories", directories_fault},
-        {"exports", exports_fault},     {"imports", [](const pe_image& i) { i.imports(); return std::string(); }},
+        {"exports", exports_fault},     {"imports", imports_fault},
         {"resources", resources_fault}, {"TLS", tls_fault},           {"relocations", relocations_fault},
     };
     for (const step& s : steps) {

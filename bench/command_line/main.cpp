@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #if defined(_WIN32)
 // A Windows shell hands "*.gau" to the program as it is; with this set the C
@@ -45,6 +46,14 @@ int main(int argc, char** argv)
     }
 
     // Everything below may load modules; the validator has workers of its own for that.
+    // The commands that load modules and end by themselves run in a watched
+    // copy of the program in the Windows build; validate watches its own
+    // workers, and serve answers Ctrl+C and signals itself.
+    const bool watched = argc >= 2 && (std::strcmp(argv[1], "run") == 0 || std::strcmp(argv[1], "render") == 0 ||
+                                       std::strcmp(argv[1], "click") == 0 || std::strcmp(argv[1], "inspect") == 0);
+    if (std::optional<int> status = watched ? bench::watch_from_outside() : std::nullopt) {
+        return *status;
+    }
     bench::install_fault_handler();
 
     CLI::App app{"gauge-bench: flies, draws and clicks the gauge modules on the stand-in host"};

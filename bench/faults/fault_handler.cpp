@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -18,15 +20,38 @@
 namespace bench {
 namespace {
 
-module_call_state current_call;
-
 #if defined(_WIN32)
 using path_char = wchar_t;
 #else
 using path_char = char;
 #endif
-path_char cleanup_folder[4096];
-path_char cleanup_lock[4096];
+
+// What a fault report needs: the call into a module, and what to clean up.
+struct fault_state {
+    module_call_state call;
+    path_char cleanup_folder[4096];
+    path_char cleanup_lock[4096];
+};
+fault_state own_state;
+// In the Windows build the state lives in memory the watching process reads
+// (see watch_from_outside); elsewhere here.
+fault_state* state_store = &own_state;
+
+
+#if defined(_WIN32)
+// Shared between the watcher and the copy that works.
+struct watched_page {
+    uint32_t signature;
+    volatile LONG finished;  // the copy ended by itself
+    volatile LONG reported;  // its fault handler wrote the line
+    uintptr_t image_base;    // where the copy's program lies: its texts are the watcher's, moved by the difference
+    fault_state state;
+    standin::callback_site site;
+};
+constexpr uint32_t watched_signature = 0x47425743;  // "CWBG"
+constexpr const wchar_t* watched_variable = L"GAUGE_BENCH_WATCHED_PAGE";
+watched_page* watched = nullptr;
+#endif
 
 void copy_path(path_char (&into)[4096], const std::filesystem::path& path)
 {
@@ -101,13 +126,21 @@ const char* service_name(int32_t service)
 
 // "gauge-bench: module M, gauge G: the needle callback of element 1 faulted
 // during draw (access violation writing address 0x10); the bench stopped"
-void describe_call(line_buffer& line)
+const char* as_it_is(const char* text)
 {
-    const standin::callback_site site = standin::current_callback_site;
-    line << "gauge-bench: module " << current_call.module << ", gauge "
-         << (current_call.gauge[0] != '\0' ? current_call.gauge : "not yet created") << ": ";
+    return text;
+}
+
+void describe_call(line_buffer& line, const module_call_state& call, const standin::callback_site& site,
+                   const char* (*text)(const char*) = as_it_is)
+{
+    line << "gauge-bench: module " << call.module << ", gauge "
+         << (call.gauge[0] != '\0' ? call.gauge : "not yet created") << ": ";
+    const char* phase = call.phase != nullptr ? text(call.phase) : nullptr;
+    phase = phase != nullptr ? phase : "a call into the module";
     if (site.callback != nullptr) {
-        line << "the " << site.callback;
+        const char* callback = text(site.callback);
+        line << "the " << (callback != nullptr ? callback : "callback");
         if (site.element >= 0) {
             line << " of element ";
             line.number(site.element);
@@ -121,11 +154,11 @@ void describe_call(line_buffer& line)
             line.number(site.service);
             line << " (" << service_name(site.service) << ")";
         }
-        line << " faulted during " << current_call.phase;
-    } else if (std::strcmp(current_call.phase, "loading") == 0 || std::strcmp(current_call.phase, "unloading") == 0) {
-        line << "its entry point faulted while " << current_call.phase << " the module";
+        line << " faulted during " << phase;
+    } else if (std::strcmp(phase, "loading") == 0 || std::strcmp(phase, "unloading") == 0) {
+        line << "its entry point faulted while " << phase << " the module";
     } else {
-        line << "it faulted while " << current_call.phase;
+        line << "it faulted while " << phase;
     }
 }
 
@@ -166,18 +199,24 @@ void remove_tree(const wchar_t* folder, int depth)
 
 void write_line_and_end(line_buffer& line)
 {
+    if (watched != nullptr) {
+        InterlockedExchange(&watched->reported, 1);
+    }
     const char* text = line.finish();
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(line.size()), &written, nullptr);
     // A fault while cleaning up ends the program at once (see on_first_chance).
     static volatile LONG cleaning = 0;
-    if (InterlockedExchange(&cleaning, 1) == 0 && cleanup_folder[0] != 0) {
-        remove_tree(cleanup_folder, 0);
+    if (InterlockedExchange(&cleaning, 1) == 0 && state_store->cleanup_folder[0] != 0) {
+        remove_tree(state_store->cleanup_folder, 0);
     }
     // Not ExitProcess: that would call the faulting module's entry point
     // again, perhaps under the loader's lock it faulted in.
     TerminateProcess(GetCurrentProcess(), 1);
 }
+
+// What Wine raises when a module calls a function its system libraries lack.
+constexpr DWORD wine_missing_function = 0x80000100;
 
 bool is_fault(DWORD code)
 {
@@ -193,6 +232,7 @@ bool is_fault(DWORD code)
     case EXCEPTION_INT_OVERFLOW:
     case EXCEPTION_PRIV_INSTRUCTION:
     case EXCEPTION_STACK_OVERFLOW:
+    case wine_missing_function:
         return true;
     default:
         return false;
@@ -212,6 +252,7 @@ void describe_fault(line_buffer& line, const EXCEPTION_RECORD& record)
     case EXCEPTION_ILLEGAL_INSTRUCTION: line << "illegal instruction"; return;
     case EXCEPTION_PRIV_INSTRUCTION: line << "privileged instruction"; return;
     case EXCEPTION_INT_DIVIDE_BY_ZERO: line << "integer division by zero"; return;
+    case wine_missing_function: line << "a call to a system function Wine does not have"; return;
     default:
         line << "exception ";
         line.hex(record.ExceptionCode);
@@ -222,7 +263,7 @@ void describe_fault(line_buffer& line, const EXCEPTION_RECORD& record)
 LONG CALLBACK on_first_chance(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    if (!current_call.active || !is_fault(record.ExceptionCode)) {
+    if (!state_store->call.active || !is_fault(record.ExceptionCode)) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
     static volatile LONG reported = 0;
@@ -230,7 +271,7 @@ LONG CALLBACK on_first_chance(EXCEPTION_POINTERS* exception)
         TerminateProcess(GetCurrentProcess(), 1);  // a second fault, while reporting the first
     }
     line_buffer line;
-    describe_call(line);
+    describe_call(line, state_store->call, standin::current_callback_site());
     line << " (";
     describe_fault(line, record);
     line << " at ";
@@ -253,6 +294,151 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* exception)
     write_line_and_end(line);
     return EXCEPTION_EXECUTE_HANDLER;
 }
+
+
+void mark_finished()
+{
+    if (watched != nullptr) {
+        InterlockedExchange(&watched->finished, 1);
+    }
+}
+
+// A text of the copy's program, read in the watcher's own image: only within
+// it, and only as far as a NUL within 64 bytes.
+uintptr_t copy_image_base = 0;
+const char* in_own_image(const char* text)
+{
+    static char copies[4][80];  // a line quotes up to two texts
+    static int next = 0;
+    char* copy = copies[next++ % 4];
+    const auto base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(text) - copy_image_base;
+    if (reinterpret_cast<uintptr_t>(text) < copy_image_base || offset >= nt->OptionalHeader.SizeOfImage - 64) {
+        return nullptr;
+    }
+    const char* own = reinterpret_cast<const char*>(base + offset);
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(own, &info, sizeof info) == 0 || info.State != MEM_COMMIT ||
+        (info.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_EXECUTE_READ | PAGE_WRITECOPY)) == 0) {
+        return nullptr;
+    }
+    size_t length = 0;
+    while (length < 64 && own[length] != '\0') {
+        copy[length] = own[length];
+        ++length;
+    }
+    copy[length] = '\0';
+    return length < 64 ? copy : nullptr;
+}
+
+void inherit(DWORD which)
+{
+    HANDLE handle = GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+}
+
+}  // namespace
+
+std::optional<int> watch_from_outside()
+{
+    wchar_t value[32] = {};
+    if (GetEnvironmentVariableW(watched_variable, value, 32) > 0) {
+        // The copy that works: its state goes into the page the watcher reads.
+        SetEnvironmentVariableW(watched_variable, nullptr);
+        auto mapping = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(wcstoull(value, nullptr, 10)));
+        void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(watched_page));
+        if (view != nullptr && static_cast<watched_page*>(view)->signature == watched_signature) {
+            watched = static_cast<watched_page*>(view);
+            watched->image_base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+            state_store = &watched->state;
+            standin::callback_site_store = &watched->site;
+            std::atexit(mark_finished);
+        }
+        return std::nullopt;
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0, sizeof(watched_page),
+                                        nullptr);
+    auto* page = mapping != nullptr
+                     ? static_cast<watched_page*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(watched_page)))
+                     : nullptr;
+    if (page == nullptr) {
+        return std::nullopt;
+    }
+    page->signature = watched_signature;
+    // The copy ends with the watcher, however the watcher ends.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job != nullptr) {
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    inherit(STD_INPUT_HANDLE);
+    inherit(STD_OUTPUT_HANDLE);
+    inherit(STD_ERROR_HANDLE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    wchar_t program[4096];
+    DWORD length = GetModuleFileNameW(nullptr, program, 4096);
+    std::wstring command = GetCommandLineW();
+    SetEnvironmentVariableW(watched_variable, std::to_wstring(reinterpret_cast<uintptr_t>(mapping)).c_str());
+    PROCESS_INFORMATION copy{};
+    const bool started = length > 0 && length < 4096 &&
+                         CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                        nullptr, &startup, &copy);
+    SetEnvironmentVariableW(watched_variable, nullptr);
+    if (!started) {
+        return std::nullopt;
+    }
+    if (job != nullptr) {
+        AssignProcessToJobObject(job, copy.hProcess);
+    }
+    ResumeThread(copy.hThread);
+    CloseHandle(copy.hThread);
+    // Ctrl+C is the copy's to answer; the watcher waits for it to end.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    WaitForSingleObject(copy.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(copy.hProcess, &status);
+    if (page->finished != 0 || page->reported != 0) {
+        return static_cast<int>(status);
+    }
+    // Ended without a word: what it was doing is in the page.
+    module_call_state call = page->state.call;
+    call.module[sizeof call.module - 1] = '\0';
+    call.gauge[sizeof call.gauge - 1] = '\0';
+    standin::callback_site site = page->site;
+    copy_image_base = page->image_base;
+    line_buffer line;
+    if (call.active) {
+        describe_call(line, call, site, in_own_image);
+        line << " (the system ended the program at once, with no fault report: the module broke its stack pointer, "
+                "or ended the program itself); the bench stopped";
+    } else {
+        line << "gauge-bench: the program ended without a word (exit status ";
+        line.number(status);
+        line << ")";
+    }
+    const char* text = line.finish();
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(line.size()), &written, nullptr);
+    // The report folder the copy was building, made by it under a name of its own.
+    if (page->state.cleanup_folder[0] != 0) {
+        page->state.cleanup_folder[4095] = 0;
+        remove_tree(page->state.cleanup_folder, 0);
+    }
+    return 1;
+}
+
+namespace {
 
 #else
 
@@ -308,7 +494,7 @@ void on_fault(int signal_number, siginfo_t* info, void*)
     while (fault_signals[index] != signal_number) {
         ++index;
     }
-    if (!current_call.active) {
+    if (!state_store->call.active) {
         // The bench's own fault: back to whoever handled it before (the
         // sanitizers, or the default core dump), which the returning
         // instruction faults into again.
@@ -316,7 +502,7 @@ void on_fault(int signal_number, siginfo_t* info, void*)
         return;
     }
     line_buffer line;
-    describe_call(line);
+    describe_call(line, state_store->call, standin::current_callback_site());
     line << " (" << (signal_number == SIGSEGV ? "segmentation fault"
                      : signal_number == SIGBUS ? "bus error"
                      : signal_number == SIGILL ? "illegal instruction"
@@ -329,11 +515,11 @@ void on_fault(int signal_number, siginfo_t* info, void*)
     (void)ignored;
     // The signal stays blocked while this runs: a fault in the cleanup ends
     // the program by the default action rather than coming back here.
-    if (cleanup_folder[0] != 0) {
-        remove_tree(AT_FDCWD, cleanup_folder, 0);
+    if (state_store->cleanup_folder[0] != 0) {
+        remove_tree(AT_FDCWD, state_store->cleanup_folder, 0);
     }
-    if (cleanup_lock[0] != 0) {
-        unlink(cleanup_lock);
+    if (state_store->cleanup_lock[0] != 0) {
+        unlink(state_store->cleanup_lock);
     }
     _exit(1);
 }
@@ -341,6 +527,13 @@ void on_fault(int signal_number, siginfo_t* info, void*)
 #endif
 
 }  // namespace
+
+#if !defined(_WIN32)
+std::optional<int> watch_from_outside()
+{
+    return std::nullopt;
+}
+#endif
 
 void install_fault_handler()
 {
@@ -368,30 +561,30 @@ void install_fault_handler()
 
 void set_fault_cleanup(const std::filesystem::path& folder, const std::filesystem::path& lock_file)
 {
-    copy_path(cleanup_folder, folder);
-    copy_path(cleanup_lock, lock_file);
+    copy_path(state_store->cleanup_folder, folder);
+    copy_path(state_store->cleanup_lock, lock_file);
 }
 
 void clear_fault_cleanup()
 {
-    cleanup_folder[0] = 0;
-    cleanup_lock[0] = 0;
+    state_store->cleanup_folder[0] = 0;
+    state_store->cleanup_lock[0] = 0;
 }
 
 module_call::module_call(const std::string& module, const std::string& gauge, const char* phase)
-    : previous_(current_call)
+    : previous_(state_store->call)
 {
     module_call_state state;
     state.active = true;
     std::strncpy(state.module, module.c_str(), sizeof state.module - 1);
     std::strncpy(state.gauge, gauge.c_str(), sizeof state.gauge - 1);
     state.phase = phase;
-    current_call = state;
+    state_store->call = state;
 }
 
 module_call::~module_call()
 {
-    current_call = previous_;
+    state_store->call = previous_;
 }
 
 }  // namespace bench

@@ -8,12 +8,23 @@
 // an unhandled one starts Wine's debugger), signal handlers natively.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace bench {
 
 // Once, before the first module is loaded.
 void install_fault_handler();
+
+// A module that breaks its stack pointer ends the Windows process before
+// any handler in it can run (the system has no stack to run it on), with
+// nothing said. So in the Windows build the program the user started runs a
+// copy of itself that does the work, and watches it: should the copy end
+// without a word, the watcher writes the line naming the module, the gauge
+// and the callback from what the copy kept in memory they share. Returns the
+// exit status in the watcher; nothing in the copy that works, natively, and
+// when no copy could be started (the work is then done here, unwatched).
+std::optional<int> watch_from_outside();
 
 // What a fault should take away before the program ends: the report folder
 // being built and its lock file, both made by this run. Empty paths: nothing.

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
@@ -349,7 +350,13 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
     // The host checks the file before it is loaded: a PE image that does not
     // parse is refused there, never taken for a shared object.
     std::optional<module_call> loading(std::in_place, shown, "", "loading");
-    standin::gauge_module module(file);
+    // Unloaded as it was loaded: a fault of its entry point then is named too.
+    auto unload = [shown](standin::gauge_module* loaded) {
+        module_call unloading(shown, "", "unloading");
+        delete loaded;
+    };
+    std::unique_ptr<standin::gauge_module, decltype(unload)> owned(new standin::gauge_module(file), unload);
+    standin::gauge_module& module = *owned;
     loading.reset();
     std::optional<module_file::pe_image> image;
 #if defined(_WIN32)

@@ -514,7 +514,21 @@ class faulting_modules(hostile_case):
             (["click", faulting, "1", "1", "--out", "pictures"],
              "broken_faulting_callbacks.gau, gauge broken_faulting_callbacks: the mouse handler of area 1 faulted "
              "during click ("),
+            # A callback that breaks its stack pointer: no handler in the process can run (under Wine the
+            # watching copy of the bench says it).
+            (["render", self.fixture("broken_stack_pointer"), "--set", "2=13", "--out", "pictures"],
+             "broken_stack_pointer.gau, gauge broken_stack_pointer: the needle callback of element 1 faulted during "
+             "draw ("),
+            (["inspect", self.fixture("broken_fault_in_loading")],
+             "broken_fault_in_loading.gau, gauge not yet created: its entry point faulted while loading the module ("),
+            (["inspect", self.fixture("broken_fault_at_unload")],
+             "broken_fault_at_unload.gau, gauge not yet created: its entry point faulted while unloading the module ("),
         ]
+        if UNDER_WINE:
+            cases.append((["render", self.fixture("broken_entry_return"), "--out", "pictures"],
+                          "broken_entry_return.gau, gauge not yet created: its entry point faulted while loading the "
+                          "module (the system ended the program at once, with no fault report: the module broke its "
+                          "stack pointer"))
         for arguments, message in cases:
             with self.subTest(arguments=arguments[:2]):
                 err, took = self.refused(*arguments, message=message)
@@ -522,6 +536,18 @@ class faulting_modules(hostile_case):
                 self.assertIn("); the bench stopped", err)
                 self.assertNotIn("debugger", err)
                 self.assertLess(took, 30, "no debugger, no hang")
+
+    def test_a_run_stopped_by_a_broken_stack_pointer_leaves_nothing_behind(self):
+        write("broken.cfg", "[Window00]\nsize=100,100\ngauge00=broken_stack_pointer!broken_stack_pointer, 0, 0\n")
+        write("broken.json", json.dumps({"rate": 18, "duration": 1, "keyframes": [
+            {"time": 0, "values": {"2": 1}}, {"time": 0.5, "values": {"2": 1}}, {"time": 0.5, "values": {"2": 13}}]}))
+        before = snapshot()
+        _, err, status = bench("run", "--panel", "broken.cfg", "--scenario", "broken.json", "--out", "broken",
+                               "--quiet", "--gauges", FIXTURES, expect=None)
+        self.assertEqual(status, 1, err)
+        self.assertEqual(len(err.strip().splitlines()), 1, err)
+        self.assertIn("the needle callback of element 1 faulted during draw (", err)
+        self.assertEqual(snapshot(), before, "the part folder and the lock went with the run")
 
     def test_a_run_stopped_by_a_fault_leaves_nothing_behind(self):
         write("faulty.cfg", "[Window00]\nsize=100,100\ngauge00=broken_faulting_callbacks!broken_faulting_callbacks, 0, 0\n")

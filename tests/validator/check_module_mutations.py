@@ -37,6 +37,7 @@ CRASH_SIGNS = ("Unhandled exception", "starting debugger", "Unhandled page fault
                "Segmentation fault", "core dumped")
 VALIDATE_CHECKS = "pe,records,lifecycle.entry_point"
 COMMAND_SECONDS = 60
+BATCH = 200  # module files to one validate command
 
 
 def u32(data, at):
@@ -166,29 +167,33 @@ def check(given, bench):
         figures[kind]["tried"] += 1
     faults = []
 
-    # 1. The file check on every copy, in one process (it loads nothing).
-    code, output, err, hung = run(bench + ["validate", "--in-process", "--only", "pe.format", "--json", "--seed", "1"]
-                                  + [name for name, _ in copies], 1800)
-    if hung or code not in (0, 1):
-        print((output + err)[-4000:])
-        print(f"the file check {'hung' if hung else 'ended with ' + str(code)} on the damaged copies")
-        return 1
-    report = json.loads(output[output.index("{"):])
+    # 1. The file check on every copy, a few hundred to a process (it loads
+    # nothing; a Windows command line holds at most 32,767 characters).
     passed = set()
-    for module_report, (name, kind) in zip(report["modules"], copies):
-        if module_report["checks"][0]["status"] == "pass":
-            passed.add(name)
-        else:
-            figures[kind]["refused"] += 1
+    for start in range(0, len(copies), BATCH):
+        batch = copies[start:start + BATCH]
+        code, output, err, hung = run(bench + ["validate", "--in-process", "--only", "pe.format", "--json", "--seed",
+                                               "1"] + [name for name, _ in batch], 1800)
+        if hung or code not in (0, 1) or "{" not in output:
+            print((output + err)[-4000:])
+            print(f"the file check {'hung' if hung else 'ended with ' + str(code)} on copies {start} to "
+                  f"{start + len(batch)}")
+            return 1
+        report = json.loads(output[output.index("{"):])
+        for module_report, (name, kind) in zip(report["modules"], batch):
+            if module_report["checks"][0]["status"] == "pass":
+                passed.add(name)
+            else:
+                figures[kind]["refused"] += 1
 
     # 2. Every copy the file check lets through, validated as the bench loads it.
     chosen = sorted(passed)
     verdicts = {}
-    for start in range(0, len(chosen), 200):
-        batch = chosen[start:start + 200]
+    for start in range(0, len(chosen), BATCH):
+        batch = chosen[start:start + BATCH]
         code, output, err, hung = run(bench + ["validate", "--only", VALIDATE_CHECKS, "--json", "--seed", "1",
                                                "--timeout", "20", "--jobs", str(given.jobs)] + batch, 3600)
-        if hung or code not in (0, 1):
+        if hung or code not in (0, 1) or "{" not in output:
             print((output + err)[-4000:])
             print(f"validate {'hung' if hung else 'ended with ' + str(code)} on copies {start} to {start + len(batch)}")
             return 1

@@ -72,6 +72,7 @@ const std::vector<rejection>& rejections()
          {"crashed the host", "no report and exit status 0", "breaks its stack pointer",
           "during: load the module as the bench does"},
          builds::win32_only},
+        {"broken_stack_pointer", "hostile.values", {"crashed the host", "at nan"}},
         {"broken_formatter_overrun", "hostile.values", {"past its 64-byte text buffer", "1e+308"}},
         {"broken_crash_on_nan", "hostile.values", {"crashed the host", "at nan"}},
         {"broken_walk_overrun", "hostile.random_walk", {"past its", "at walk step", "seed 7"}},
