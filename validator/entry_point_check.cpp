@@ -184,7 +184,7 @@ private:
 check_result check_entry_point(check_context& context)
 {
     findings found;
-    if (std::string refusal = module_load_refusal(context.module_file()); !refusal.empty()) {
+    if (std::string refusal = module_file::module_load_refusal(context.module_file()); !refusal.empty()) {
         check_result skipped;
         skipped.status = check_status::skipped;
         skipped.message = "needs a module file the host may load: " + refusal;
