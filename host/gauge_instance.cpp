@@ -1,5 +1,6 @@
 #include "gauge_instance.h"
 
+#include "call_trace.h"
 #include "callback_site.h"
 #include "host_error.h"
 #include "host_scopes.h"
@@ -23,10 +24,11 @@ std::unique_ptr<activity_scope> named_activity(const gauge_options& options, aut
     return options.name_activities ? std::make_unique<activity_scope>(name()) : nullptr;
 }
 
-void refresh(MODULE_VAR& variable)
+void refresh(MODULE_VAR& variable, const char* role)
 {
     if (variable.token != 0) {
         panel_host::get().on_lookup(&variable);
+        call_trace::host_refresh(variable.token, variable.value, role);
     }
 }
 
@@ -134,13 +136,14 @@ std::vector<const MOUSERECT*> mouse_records(const GAUGEHDR& header)
 }
 
 gauge_instance::gauge_instance(gauge_module& module, gauge_options options)
-    : module_(module), options_(options), chain_(element_chain(module.header()))
+    : module_(module), options_(options), chain_(element_chain(module.header())), trace_name_(module.gauge_name())
 {
 }
 
 void gauge_instance::service(int32_t service_id)
 {
     active_module_scope scope(&module_);
+    trace_gauge_scope traced(&trace_name_);
     callback_site_scope site({.callback = "service callback", .service = service_id});
     GAUGEHDR& gauge = header();
     gauge.service_callback(&gauge, service_id, 0);
@@ -158,6 +161,7 @@ void gauge_instance::draw()
 void gauge_instance::draw_elements()
 {
     active_module_scope scope(&module_);
+    trace_gauge_scope traced(&trace_name_);
     elements_.clear();
     for (ELEMENT_HEADER* element : chain_) {
         const size_t index = elements_.size();
@@ -178,7 +182,7 @@ element_state run_element_callbacks(ELEMENT_HEADER* element, std::vector<char>& 
     state.kind = element->kind;
     state.bitmap_id = element->bitmap_id;
     for (const element_source& source : element_sources(element)) {
-        refresh(*source.variable);
+        refresh(*source.variable, source.role);
     }
     switch (element->kind) {
     case ELEMENT_TYPE_NEEDLE: {
@@ -275,6 +279,7 @@ int32_t gauge_instance::press(const MOUSERECT& area, int area_index, PIXPOINT po
     int32_t result = 0;
     {
         active_module_scope scope(&module_);
+        trace_gauge_scope traced(&trace_name_);
         auto activity =
             named_activity(options_, [&] { return "handler of mouse area " + std::to_string(area_index + 1); });
         callback_site_scope site({.callback = "mouse handler", .area = area_index + 1});

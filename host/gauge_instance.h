@@ -102,6 +102,10 @@ public:
     explicit gauge_instance(gauge_module& module, gauge_options options = {});
 
     const gauge_options& options() const { return options_; }
+    // The name the call trace gives this gauge: its gauge name unless the
+    // panel names it otherwise ("ZEL2_VSI#2").
+    void set_trace_name(std::string name) { trace_name_ = std::move(name); }
+    const std::string& trace_name() const { return trace_name_; }
     // For the draws that follow.
     void set_text_buffer_size(uint32_t size) { options_.text_buffer_size = size; }
 
@@ -138,6 +142,7 @@ private:
     std::vector<ELEMENT_HEADER*> chain_;
     std::vector<element_state> elements_;
     std::map<ELEMENT_HEADER*, std::vector<char>> text_buffers_;
+    std::string trace_name_;
 };
 
 }  // namespace standin

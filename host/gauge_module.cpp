@@ -1,6 +1,7 @@
 #include "gauge_module.h"
 
 #include "host_error.h"
+#include "loader_imports.h"
 #include "panel_host.h"
 
 namespace standin {
@@ -22,6 +23,9 @@ gauge_module::gauge_module(const std::filesystem::path& file) : library_(std::ma
                          ", expected 15 (0x0F)");
     }
     import_table_->panels.panels = panel_host::get().table();
+    // Only the call trace needs it: a module whose imports cannot be routed
+    // runs the same, its loader calls untraced.
+    (void)route_loader_imports(library_->native_handle());
 }
 
 gauge_module::~gauge_module()

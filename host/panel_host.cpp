@@ -1,5 +1,7 @@
 #include "panel_host.h"
 
+#include "call_trace.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@ int32_t GAUGE_CALL trigger_key_event(uint32_t key_event, uint32_t value)
 {
     panel_host& host = panel_host::get();
     host.log_call(host_call_kind::key_event, 0, key_event, nullptr);
+    call_trace::panel_call(trace_kind::key_event, 0, 0, key_event, value, nullptr);
     return host.on_trigger_key_event(key_event, value);
 }
 
@@ -29,6 +32,7 @@ int32_t GAUGE_CALL register_var_by_name(void* word, int32_t var_type, const char
 {
     panel_host& host = panel_host::get();
     host.log_call(host_call_kind::registration, 0, 0, name != nullptr ? name : "(null)");
+    call_trace::panel_call(trace_kind::registration, 0, 0, 0, static_cast<uint32_t>(var_type), name);
     return host.on_register(word, var_type, name);
 }
 
@@ -39,12 +43,15 @@ void GAUGE_CALL lookup_var(MODULE_VAR* variable)
     if (variable != nullptr) {
         host.on_lookup(variable);
     }
+    call_trace::panel_call(trace_kind::lookup, variable != nullptr ? variable->token : 0,
+                           variable != nullptr ? variable->value : 0.0, 0, 0, nullptr);
 }
 
 int32_t GAUGE_CALL unregister_var_by_name(const char* name)
 {
     panel_host& host = panel_host::get();
     host.log_call(host_call_kind::unregistration, 0, 0, name != nullptr ? name : "(null)");
+    call_trace::panel_call(trace_kind::unregistration, 0, 0, 0, 0, name);
     return host.on_unregister(name);
 }
 

@@ -1,5 +1,7 @@
 // Stand-in for the GaugeSound library: plays nothing, counts every call in
-// the host's ledger when the host offers one.
+// the host's ledger when the host offers one, and tells the host's call
+// observer of each call while the host traces.
+#include "call_observer.h"
 #include "sound_ledger.h"
 
 #if defined(_WIN32)
@@ -29,23 +31,42 @@ void count(int32_t gauge_sound_ledger_record::*field)
     }
 }
 
+gauge_call_observer_record* host_observer()
+{
+#if defined(_WIN32)
+    return reinterpret_cast<gauge_call_observer_record*>(
+        GetProcAddress(GetModuleHandleA(nullptr), GAUGE_CALL_OBSERVER_SYMBOL));
+#else
+    return static_cast<gauge_call_observer_record*>(dlsym(RTLD_DEFAULT, GAUGE_CALL_OBSERVER_SYMBOL));
+#endif
+}
+
+void called(int32_t gauge_sound_ledger_record::*field, const char* entry_point)
+{
+    count(field);
+    gauge_call_observer_record* observer = host_observer();
+    if (observer != nullptr && observer->on != 0 && observer->sound_call != nullptr) {
+        observer->sound_call(entry_point);
+    }
+}
+
 }  // namespace
 
 SOUND_EXPORT int GaugePlaySound()
 {
-    count(&gauge_sound_ledger_record::play_calls);
+    called(&gauge_sound_ledger_record::play_calls, "GaugePlaySound");
     return 1;
 }
 
 SOUND_EXPORT int GaugeStopSound()
 {
-    count(&gauge_sound_ledger_record::stop_calls);
+    called(&gauge_sound_ledger_record::stop_calls, "GaugeStopSound");
     return 1;
 }
 
 SOUND_EXPORT int TerminateSounds()
 {
-    count(&gauge_sound_ledger_record::terminate_calls);
+    called(&gauge_sound_ledger_record::terminate_calls, "TerminateSounds");
     return 1;
 }
 

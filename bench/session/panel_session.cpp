@@ -1,6 +1,7 @@
 #include "panel_session.h"
 
 #include "bench_error.h"
+#include "call_trace.h"
 #include "fault_handler.h"
 #include "host_catalogue.h"
 #include "host_error.h"
@@ -166,6 +167,7 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
 {
     host().reset();
     notes_ = layout_.notes;
+    standin::call_trace::set_frame(0);
     std::map<std::string, int> name_counts;
     for (size_t w = 0; w < layout_.windows.size(); ++w) {
         panel_window& window = layout_.windows[w];
@@ -283,6 +285,7 @@ void panel_session::load_gauge(const panel_gauge& placement, const std::filesyst
             throw bench_error(placement.source + ": " + error.what());
         }
     }
+    gauge.instance->set_trace_name(gauge.name);
     measure(gauge, placement.source);
     place(gauge, placement);
     name_counts[gauge_name] = repeat;
@@ -539,9 +542,16 @@ void panel_session::recreate(session_gauge& gauge)
     {
         module_call call(gauge.module_file, gauge.name, "reading its records");
         gauge.instance = std::make_unique<standin::gauge_instance>(*gauge.module);
+        gauge.instance->set_trace_name(gauge.name);
     }
     service(gauge, PANEL_SERVICE_PRE_INSTALL);
     service(gauge, PANEL_SERVICE_PRE_INITIALIZE);
+}
+
+void panel_session::set_frame(int frame)
+{
+    frame_ = frame;
+    standin::call_trace::set_frame(frame);
 }
 
 void panel_session::notify(const session_gauge& gauge, int32_t service_id)

@@ -150,7 +150,7 @@ public:
 
     int frame() const { return frame_; }            // the frame being driven, from 0
     int frames_driven() const { return cycles_; }   // update-and-draw cycles so far
-    void set_frame(int frame) { frame_ = frame; }
+    void set_frame(int frame);
 
     const std::vector<key_event_entry>& key_events() const { return key_events_; }
     const std::vector<named_change_entry>& named_changes() const { return named_changes_; }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace standin {
+
+// The Windows loader calls a module makes (LoadLibraryA, GetModuleHandleA,
+// GetProcAddress, FreeLibrary) pass through the host on their way to the
+// loader, so that the call trace sees what was asked and answered: the four
+// entries of the module's import address table are pointed at the host's
+// own, which call the loader and tell the trace. Nothing else changes.
+// Natively the modules' loader stand-in tells the trace itself, and this
+// does nothing. Returns an empty string, or what could not be redirected.
+std::string route_loader_imports(void* module_base);
+
+}  // namespace standin
