@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     const subcommand subcommands[] = {add_run_subcommand(app),     add_render_subcommand(app),
                                       add_click_subcommand(app),   add_compare_subcommand(app),
                                       add_inspect_subcommand(app), add_serve_subcommand(app),
-                                      add_layout_subcommand(app)};
+                                      add_layout_subcommand(app), add_trace_subcommand(app)};
 
     app.add_subcommand("validate", "check gauge modules before they reach a panel (options: validate --help)")
         ->allow_extras();

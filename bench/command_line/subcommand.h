@@ -25,3 +25,4 @@ subcommand add_compare_subcommand(CLI::App& program);
 subcommand add_inspect_subcommand(CLI::App& program);
 subcommand add_serve_subcommand(CLI::App& program);
 subcommand add_layout_subcommand(CLI::App& program);
+subcommand add_trace_subcommand(CLI::App& program);
