@@ -73,7 +73,9 @@ std::string name_passed(const char* name)
         return "(null)";
     }
     if (at < 0x10000) {
-        return "#" + std::to_string(at);
+        std::string ordinal = "#";
+        ordinal += std::to_string(at);
+        return ordinal;
     }
     return std::string(name, strnlen(name, longest_name));
 }
@@ -94,11 +96,16 @@ void fill_running(trace_entry& entry)
         entry.service = site.service;
         entry.running = trace_service_name(site.service);
     } else if (site.area >= 1) {
-        entry.running = std::string(callback_running(site.callback)) + " of area " + std::to_string(site.area);
+        entry.running = callback_running(site.callback);
+        entry.running += " of area ";
+        entry.running += std::to_string(site.area);
     } else if (site.element >= 0 && site.callback != nullptr) {
-        entry.running = std::string(site.callback) + " of element " + std::to_string(site.element);
+        entry.running = site.callback;
+        entry.running += " of element ";
+        entry.running += std::to_string(site.element);
     } else if (site.element >= 0) {
-        entry.running = "host refresh of element " + std::to_string(site.element);
+        entry.running = "host refresh of element ";
+        entry.running += std::to_string(site.element);
     } else if (site.callback != nullptr) {
         entry.running = site.callback;
     } else {
@@ -132,7 +139,11 @@ std::string trace_service_name(int32_t service_id)
     case 6: return "update";
     case 10: return "draw";
     case 12: return "kill";
-    default: return "service " + std::to_string(service_id);
+    default: {
+        std::string name = "service ";
+        name += std::to_string(service_id);
+        return name;
+    }
     }
 }
 

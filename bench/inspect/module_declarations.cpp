@@ -342,6 +342,23 @@ json token_list_json(const std::vector<int32_t>& tokens)
 
 }  // namespace
 
+json loaded_gauge_tables(const session_gauge& gauge)
+{
+    module_call reading(gauge.module_file, gauge.name, "reading its records");
+    const std::vector<ELEMENT_HEADER*>& chain = gauge.instance->chain();
+    std::map<uint32_t, bitmap_resource> bitmaps;
+    for (const module_file::named_bitmap& named : module_file::bitmaps_named_by(chain)) {
+        if (const render::bitmap* found = gauge.bitmaps->find(static_cast<int32_t>(named.id))) {
+            bitmaps[named.id] = {found->width, found->height, 0};
+        }
+    }
+    callback_names name_of(module_base(*gauge.module));
+    return {{"gauge", gauge.name},
+            {"size", {gauge.native_width, gauge.native_height}},
+            {"elements", chain_json(chain, bitmaps, name_of)},
+            {"mouse", mouse_json(gauge.instance->header(), name_of)}};
+}
+
 json inspect_module(const std::filesystem::path& file, const std::filesystem::path& native_bitmap_folder)
 {
     standin::panel_host& host = standin::panel_host::get();

@@ -4,6 +4,7 @@
 
 #include "bench_error.h"
 #include "host_catalogue.h"
+#include "call_trace.h"
 #include "panel_host.h"
 #include "session_json.h"
 
@@ -45,6 +46,9 @@ live_panel::live_panel(panel_layout layout, std::filesystem::path gauges_folder,
     : layout_(std::move(layout)), session_options_(std::move(options)), gauges_folder_(std::move(gauges_folder)),
       sound_(sound), pictures_(drawing)
 {
+    // The page's trace panel reads every call from the first install on.
+    standin::call_trace::clear();
+    standin::call_trace::start();
     start_session();
 }
 
@@ -55,6 +59,7 @@ live_panel::~live_panel()
     } catch (...) {
         // Ending after an earlier error: that error is the one reported.
     }
+    standin::call_trace::stop();
 }
 
 void live_panel::end_session()

@@ -6,6 +6,7 @@
 #include "input_limits.h"
 #include "live_layout_operations.h"
 #include "message_text.h"
+#include "live_xray.h"
 #include "host_error.h"
 
 #include <charconv>
@@ -442,7 +443,6 @@ json parse_body(const std::string& text, const std::string& what)
 protocol_answer handle_request(live_panel& panel, const std::string& method, const std::string& path,
                                const std::string& body, const std::multimap<std::string, std::string>& query)
 {
-    (void)query;
     const std::string prefix = "/api/";
     if (path.rfind(prefix, 0) != 0) {
         throw protocol_error(404, path + ": no such page");
@@ -458,6 +458,9 @@ protocol_answer handle_request(live_panel& panel, const std::string& method, con
             }
             if (name.rfind("background/", 0) == 0) {
                 return {window_background_png(panel, name.substr(11)), "image/png"};
+            }
+            if (auto answer = xray_request(panel, name, query)) {
+                return *answer;
             }
             if (name.rfind("picture/", 0) == 0) {
                 size_t index = picture_index(panel, name.substr(8));
