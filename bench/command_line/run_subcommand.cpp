@@ -25,6 +25,9 @@ subcommand add_run_subcommand(CLI::App& program)
                           "every distinct picture whole, in a PNG of its own, for other tools to open (the default "
                           "sheets of changed parts give the same pixels in far fewer, smaller files)");
     add_placeholder_options(*command, options->strict, options->skip);
+    command->add_flag("--trace", options->trace,
+                      "write every call the modules make to trace.jsonl beside the report (within its disk budget); "
+                      "the report shows the calls of its sampled frames and the gauges' tables on their dials");
     command->add_flag("--allow-unknown", options->allow_unknown,
                           "go on when the scenario sets a value no gauge reads, writes a name none registered or "
                           "has entries after its end, or a gauge lies wholly outside its window");

@@ -15,6 +15,7 @@
 #include "report_folder.h"
 #include "scenario_player.h"
 #include "report_json.h"
+#include "run_trace.h"
 #include "scenario.h"
 #include "session_json.h"
 #include "text_file.h"
@@ -206,7 +207,7 @@ struct flown_run {
 // Every frame of the scenario, a sample of values and pictures at every
 // `every`th and at the last.
 flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures& pictures,
-              const run_options& options)
+              const run_options& options, run_trace_file* trace)
 {
     const scenario& flight = inputs.flight;
     const int frames = flight.frame_count();
@@ -219,6 +220,9 @@ flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures&
     for (int frame = 0; frame < frames; ++frame) {
         unheard.clear();
         std::map<int32_t, double> values = play_scenario_frame(flight, session, next_write, next_click, &unheard);
+        if (trace != nullptr) {
+            trace->check();
+        }
         for (const scenario_named_write& write : unheard) {
             run.unheard_writes.push_back({{"frame", frame},
                                           {"time", time_json(flight, frame)},
@@ -294,7 +298,11 @@ int run_command(const run_options& options)
                          options.max_pictures.value_or(limits::default_max_pictures));
 
     report_pictures pictures(session, folder, options.lossless);
-    flown_run run = fly(inputs, session, pictures, options);
+    std::optional<run_trace_file> trace;
+    if (options.trace) {
+        trace.emplace(folder, flight.frame_count(), inputs.every);
+    }
+    flown_run run = fly(inputs, session, pictures, options, trace ? &*trace : nullptr);
 
     json data = layout_json(session);
     if (!session.placeholders().empty()) {
@@ -315,8 +323,13 @@ int run_command(const run_options& options)
     data["named_changes"] = named_changes_json(session);
     data["named_variables"] = named_variables_json();
     data["sound"] = sound_json();
+    if (trace) {
+        trace->finish();
+        data["trace"] = trace->report_json();
+        data["tables"] = report_tables_json(session);
+    }
     write_text_file(folder.path() / "report.json", data.dump(1, ' ', false, json::error_handler_t::replace));
-    write_text_file(folder.path() / "index.html", report_page(data));
+    write_text_file(folder.path() / "index.html", trace ? with_report_xray(report_page(data)) : report_page(data));
     // The page's script and its charting library go with it, so that it opens without internet.
     fs::create_directories(folder.path() / "uplot");
     const std::pair<const char*, const char*> page_files[] = {{"report/report.js", "report.js"},
@@ -329,6 +342,9 @@ int run_command(const run_options& options)
             throw bench_error(std::string("the program lacks its copy of ") + name);
         }
         write_text_file(folder.path() / written_as, file->bytes);
+    }
+    if (trace) {
+        write_report_xray_files(folder.path());
     }
     folder.complete();
 

@@ -20,6 +20,7 @@ struct run_options {
     bool allow_module_paths = false;  // the panel.cfg may name module files by path
     std::optional<int64_t> max_pictures;   // none: the default budget
     std::optional<int64_t> max_megabytes;  // none: the default budget
+    bool trace = false;     // every call the modules make, in trace.jsonl beside the report
     bool lossless = false;  // every distinct picture whole, a PNG of its own
     bool allow_unknown = false;  // unread variables, unregistered names, late entries, gauges off their window: go on
     bool strict = false;            // a module that cannot be loaded ends the run, no placeholder

@@ -80,7 +80,7 @@ TEST_F(call_trace_test, a_library_absent_then_appearing_shows_the_failed_loads_a
         of_kinds({trace_kind::load, trace_kind::find, trace_kind::resolve, trace_kind::release});
     ASSERT_EQ(loader.size(), std::size(expected));
     for (size_t i = 0; i < loader.size(); ++i) {
-        SCOPED_TRACE("loader call " + std::to_string(i));
+        SCOPED_TRACE(testing::Message() << "loader call " << i);
         EXPECT_EQ(loader[i].frame, expected[i].frame);
         EXPECT_EQ(loader[i].kind, expected[i].kind);
         EXPECT_EQ(loader[i].name, expected[i].name);
@@ -129,7 +129,10 @@ TEST_F(call_trace_test, the_collectives_kill_terminates_and_releases_the_library
     for (const trace_entry& entry : kill) {
         EXPECT_EQ(entry.running, "kill");
         EXPECT_EQ(entry.gauge, "ZEL2_Collective");
-        steps.push_back(std::string(standin::trace_kind_name(entry.kind)) + " " + entry.name);
+        std::string step = standin::trace_kind_name(entry.kind);
+        step += ' ';
+        step += entry.name;
+        steps.push_back(step);
     }
     const std::vector<std::string> expected = {
         "GetModuleHandleA GaugeSound", "GetProcAddress GaugePlaySound", "GetProcAddress GaugeStopSound",
