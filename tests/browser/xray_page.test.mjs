@@ -46,7 +46,7 @@ test("the switch draws the VSI's calibration marks where its table puts them, an
   await overlay.locator("circle.calibration-mark").first().waitFor();
   assert.ok(await overlay.isVisible());
 
-  const image = await page.locator('#panel img[data-gauge="ZEL2_VSI"]').boundingBox();
+  const image = await page.locator('#panel > :not(svg)[data-gauge="ZEL2_VSI"]').boundingBox();
   const [width, height] = declared.size;
   const onPage = ([x, y]) => [image.x + (x + 0.5) * image.width / width, image.y + (y + 0.5) * image.height / height];
   const marks = await overlay.locator("circle.calibration-mark").evaluateAll((circles) => circles.map((c) => {
