@@ -460,7 +460,7 @@ protocol_answer handle_request(live_panel& panel, const std::string& method, con
                 return {window_background_png(panel, name.substr(11)), "image/png"};
             }
             if (auto answer = xray_request(panel, name, query)) {
-                return *answer;
+                return {answer->body, "application/json"};
             }
             if (name.rfind("picture/", 0) == 0) {
                 size_t index = picture_index(panel, name.substr(8));

@@ -1,5 +1,6 @@
 #include "live_xray.h"
 
+#include "bench_error.h"
 #include "call_trace.h"
 #include "module_declarations.h"
 #include "trace_format.h"
@@ -22,7 +23,7 @@ uint64_t query_number(const std::multimap<std::string, std::string>& query, cons
     uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > highest) {
-        throw protocol_error(400, "?" + key + "=: expected a whole number from 0 to " + std::to_string(highest) +
+        throw bench_error("?" + key + "=: expected a whole number from 0 to " + std::to_string(highest) +
                                       ", got \"" + text.substr(0, 40) + "\"");
     }
     return value;
@@ -40,15 +41,15 @@ void expect_query_keys(const std::multimap<std::string, std::string>& query, std
             for (const char* allowed : keys) {
                 list += (list.empty() ? "" : ", ") + std::string(allowed);
             }
-            throw protocol_error(400, "?" + key.substr(0, 40) + "=: unknown query key: expected only " + list);
+            throw bench_error("?" + key.substr(0, 40) + "=: unknown query key: expected only " + list);
         }
         if (query.count(key) > 1) {
-            throw protocol_error(400, "?" + key + "=: given more than once");
+            throw bench_error("?" + key + "=: given more than once");
         }
     }
 }
 
-protocol_answer trace_answer(const std::multimap<std::string, std::string>& query)
+xray_answer trace_answer(const std::multimap<std::string, std::string>& query)
 {
     expect_query_keys(query, {"after", "limit"});
     const uint64_t after = query_number(query, "after", 0, UINT64_MAX);
@@ -66,10 +67,10 @@ protocol_answer trace_answer(const std::multimap<std::string, std::string>& quer
         {"dropped", standin::call_trace::dropped()},
         {"more", !entries.empty() && entries.back().sequence < standin::call_trace::last_sequence()},
         {"entries", lines}};
-    return {answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), "application/json"};
+    return {answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
 }
 
-protocol_answer tables_answer(live_panel& panel, const std::multimap<std::string, std::string>& query)
+xray_answer tables_answer(live_panel& panel, const std::multimap<std::string, std::string>& query)
 {
     expect_query_keys(query, {});
     nlohmann::json gauges = nlohmann::json::array();
@@ -77,12 +78,12 @@ protocol_answer tables_answer(live_panel& panel, const std::multimap<std::string
         gauges.push_back(loaded_gauge_tables(gauge));
     }
     nlohmann::json answer = {{"gauges", gauges}};
-    return {answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json"};
+    return {answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 }  // namespace
 
-std::optional<protocol_answer> xray_request(live_panel& panel, const std::string& name,
+std::optional<xray_answer> xray_request(live_panel& panel, const std::string& name,
                                             const std::multimap<std::string, std::string>& query)
 {
     if (name == "trace") {

@@ -5,7 +5,6 @@
 // page to draw on its dial (GET /api/tables). bench/README.md describes both.
 
 #include "live_panel.h"
-#include "live_protocol.h"
 
 #include <map>
 #include <optional>
@@ -16,9 +15,13 @@ namespace bench {
 // The most entries one answer of GET /api/trace holds.
 inline constexpr size_t most_trace_entries_answered = 5000;
 
+struct xray_answer {
+    std::string body;  // JSON
+};
+
 // Answers GET /api/<name> when it is one of the x-ray's; none otherwise.
-// Throws protocol_error 400 for a malformed query.
-std::optional<protocol_answer> xray_request(live_panel& panel, const std::string& name,
+// Throws bench_error for a malformed query.
+std::optional<xray_answer> xray_request(live_panel& panel, const std::string& name,
                                             const std::multimap<std::string, std::string>& query);
 
 }  // namespace bench
