@@ -85,9 +85,12 @@ test("the switch draws the VSI's calibration marks where its table puts them, an
 
 test("the trace panel shows a cycle's calls in order, names beside numbers, and filters them", async () => {
   await page.evaluate(async () => {
-    await fetch("/api/pause", { method: "POST", body: "{}" });
-    await fetch("/api/set", { method: "POST", body: JSON.stringify({ variables: { vertical_speed: 1500 } }) });
-    await fetch("/api/cycle", { method: "POST", body: "{}" });
+    const post = (operation, body) => fetch("/api/" + operation, {
+      method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body),
+    });
+    await post("pause", {});
+    await post("set", { variables: { vertical_speed: 1500 } });
+    await post("cycle", {});
   });
   await page.selectOption("#trace-gauge", "ZEL2_VSI");
   await page.selectOption("#trace-kind", "lookup");
