@@ -88,7 +88,7 @@ const char* callback_running(const char* callback)
 // The service or callback running, from what the host named for its fault handler.
 void fill_running(trace_entry& entry)
 {
-    const callback_site& site = current_callback_site;
+    const callback_site& site = current_callback_site();
     entry.gauge = current_trace_gauge != nullptr ? *current_trace_gauge : std::string();
     entry.element = site.element;
     entry.area = site.area;
