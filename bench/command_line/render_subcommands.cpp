@@ -28,6 +28,9 @@ void add_target_options(CLI::App& command, bench::target_options& options, const
     command.add_flag("--allow-module-paths", options.allow_module_paths,
                      "let a panel.cfg name module files by path, not only by name in the gauges folder");
     add_placeholder_options(command, options.strict, options.skip);
+    command.add_option("--responses", options.responses,
+                       "how the host answers the key events at each cycle: a responses file (JSON), default (the "
+                       "built-in one) or none (the default)");
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ subcommand add_run_subcommand(CLI::App& program)
         program.add_subcommand("run", "fly a panel through a scenario and write an HTML report with PNG frames");
     command->add_option("--panel", options->panel, "panel layout, panel.cfg convention (default: the built-in panel)");
     command->add_option("--scenario", options->scenario, "scenario, JSON (default: the built-in scenario of a minute)");
+    command->add_option("--responses", options->responses,
+                        "how the host answers the key events: a responses file (JSON), default (the built-in one) or "
+                        "none (default: what the scenario names, or none)");
     command->add_option("--out", options->out, "report folder")->capture_default_str();
     command->add_option("--every", options->every, "keep a picture of every Nth frame (default: two a second)");
     command->add_flag("--quiet", options->quiet, "no progress line");

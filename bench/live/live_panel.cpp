@@ -85,6 +85,20 @@ void live_panel::start_session()
     ledger_seen_ = standin::panel_host::sound_ledger();
     host().clear_looked_up_tokens();
     session_->after_service = [this](const session_gauge& gauge, int32_t service_id) { note_call(gauge, service_id); };
+    answers_.begin(scenario_ ? scenario_->tokens() : std::set<int32_t>{}, *session_);
+    // What the host's responses write counts as set at that frame: the
+    // page shows it and a recording holds it, so that run replays it as is.
+    session_->before_update = [this] {
+        answers_.answer(*session_, 1.0 / rate_, [this](int32_t token, double value) {
+            variables_[token] = value;
+            auto& track = recorded_values_[token];
+            if (!track.empty() && track.back().first == session_->frames_driven()) {
+                track.back().second = value;
+            } else {
+                track.push_back({session_->frames_driven(), value});
+            }
+        });
+    };
     session_->set_variables(variables_);
     session_->start();
     recorded_values_.clear();

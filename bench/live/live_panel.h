@@ -8,6 +8,7 @@
 // Not for two threads at once: whoever serves it holds one lock around
 // every call.
 
+#include "live_answers.h"
 #include "live_pictures.h"
 #include "panel_cfg_text.h"
 #include "panel_layout.h"
@@ -92,6 +93,10 @@ public:
     void seek(int frame);
     void play(std::optional<double> rate);
     void pause();
+    // How the host answers the key events: the rules (none: it answers
+    // nothing) and the page's switch.
+    void set_responses(std::optional<responses> rules, bool enabled);
+    void enable_responses(bool enabled);
 
     // Long work (a seek far ahead, many cycles) calls `pause_point` between frames once
     // it has run for `every`, with the pictures and serial brought up to
@@ -205,6 +210,7 @@ private:
     std::deque<live_call> sound_calls_;  // calls that reached the sound library
     gauge_sound_ledger_record ledger_seen_{};
     std::map<int32_t, std::set<std::string>> readers_;  // token: the gauges that looked it up
+    live_answers answers_;
     // Last, so that it goes first: killing its gauges still reports to the members above.
     std::unique_ptr<panel_session> session_;
 };

@@ -14,10 +14,12 @@ void live_panel::load_scenario(const std::string& text, const std::string& label
 {
     scenario flight = parse_scenario(text, label);
     check_scenario_clicks(flight, *session_);
+    answers_.check_scenario_choice(flight.responses);
     playing_ = false;
     scenario_ = std::move(flight);
     scenario_label_ = label;
     rate_ = scenario_->rate;
+    answers_.take_scenario_choice(scenario_->responses);
     variables_.clear();
     start_session();
     drive_scenario_frame();
@@ -28,6 +30,7 @@ void live_panel::unload_scenario()
 {
     scenario_.reset();
     scenario_label_.clear();
+    answers_.begin({}, *session_);
     playing_ = false;
     changed();
 }

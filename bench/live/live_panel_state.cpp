@@ -139,6 +139,7 @@ json live_panel::state() const
                       {"scenario", scenario_state},
                       {"not_recordable", not_recordable_},
                       {"recorded", recorded_json()}};
+    answers_.add_to_state(result);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "live_layout_operations.h"
 #include "message_text.h"
 #include "live_xray.h"
+#include "live_protocol_responses.h"
 #include "host_error.h"
 
 #include <charconv>
@@ -411,6 +412,7 @@ const std::map<std::string, operation>& operations()
         {"unload", unload_operation},
         {"seek", seek_operation},
         {"play", play_operation},
+        {"responses", responses_operation},
         {"pause", pause_operation},
     };
     return table;

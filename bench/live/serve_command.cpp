@@ -466,6 +466,12 @@ int serve_command(const serve_options& options)
     if (!options.scenario.empty()) {
         scenario_text = read_text_file(options.scenario, "scenario", limits::scenario_file_bytes);
     }
+    // The default rules stay at hand behind the page's switch when none are wanted.
+    std::optional<responses> rules = responses_named(options.responses);
+    const bool answering = rules && rules->label != "none";
+    if (!answering) {
+        rules = default_responses();
+    }
     catch_interrupts();
     sound_library_switch sound(sound_stand_in());
     {
@@ -476,6 +482,7 @@ int serve_command(const serve_options& options)
             panel.open_layout_file(panel_file);  // empty: the built-in panel
         }
         report_placeholders(panel);
+        panel.set_responses(std::move(rules), answering);
         if (!options.scenario.empty()) {
             panel.load_scenario(scenario_text, options.scenario);
         } else {

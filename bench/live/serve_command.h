@@ -16,6 +16,7 @@ struct serve_options {
     int port = 8737;       // 0: a free one
     bool strict = false;            // a module that cannot be loaded ends serve, no placeholder
     std::vector<std::string> skip;  // module or gauge names drawn as placeholders, not loaded
+    std::string responses = "default";  // --responses: a file, "default" or "none"
 };
 
 int serve_command(const serve_options& options);

@@ -1,5 +1,7 @@
 #include "prepared_target.h"
 
+#include "responses_json.h"
+
 #include "bench_error.h"
 #include "host_catalogue.h"
 #include "host_error.h"
@@ -77,6 +79,11 @@ prepared_target prepare(const target_options& options)
     for (const std::string& note : session.notes()) {
         std::cerr << "gauge-bench: note: " << with_paths_shown(note) << "\n";
     }
+    if (std::optional<responses> rules = responses_named(options.responses)) {
+        // render and click drive cycles at no rate of their own: a move rule takes the default 18 a second.
+        prepared.answers = std::make_unique<responder>(std::move(*rules), 1.0 / 18);
+        session.before_update = [&session, answers = prepared.answers.get()] { answers->answer(session); };
+    }
     session.set_variables(values);
     session.start();
     input_problems problems;
@@ -109,7 +116,13 @@ prepared_target prepare(const target_options& options)
 
 json report_json(const prepared_target& prepared)
 {
-    return session_state_json(*prepared.session, variables_json(prepared.variables), inputs_json(prepared.variables));
+    json report =
+        session_state_json(*prepared.session, variables_json(prepared.variables), inputs_json(prepared.variables));
+    if (prepared.answers) {
+        add_answers(report["key_events"], *prepared.answers);
+        report["responses"] = prepared.answers->rules().label;
+    }
+    return report;
 }
 
 void print_gauge(std::ostream& out, const session_gauge& gauge)

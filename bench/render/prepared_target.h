@@ -6,6 +6,7 @@
 
 #include "panel_session.h"
 #include "render_options.h"
+#include "responder.h"
 #include "value_assignments.h"
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@ struct prepared_target {
     std::vector<variable_assignment> variables;
     std::vector<named_assignment> named;
     std::unique_ptr<panel_session> session;
+    std::unique_ptr<responder> answers;  // --responses: the host answers at every cycle
 };
 
 prepared_target prepare(const target_options& options);

@@ -24,6 +24,7 @@ struct target_options {
     bool allow_module_paths = false;  // a panel.cfg may name module files by path
     bool strict = false;              // a module that cannot be loaded ends the command, no placeholder
     std::vector<std::string> skip;    // module or gauge names drawn as placeholders, not loaded
+    std::string responses;  // --responses: a file, "default" or "none"; empty: none
 };
 
 struct click_options {

@@ -16,6 +16,7 @@
 #include "scenario_player.h"
 #include "report_json.h"
 #include "run_trace.h"
+#include "responses_json.h"
 #include "scenario.h"
 #include "session_json.h"
 #include "text_file.h"
@@ -86,6 +87,7 @@ struct run_inputs {
     scenario flight;
     int every = 1;
     fs::path gauges_folder;
+    std::optional<responses> rules;  // how the host answers; none: it answers nothing
 };
 
 run_inputs read_run_inputs(const run_options& options)
@@ -100,6 +102,7 @@ run_inputs read_run_inputs(const run_options& options)
     }
     inputs.every = options.every ? *options.every : std::max(1, static_cast<int>(std::lround(inputs.flight.rate / 2)));
     inputs.gauges_folder = options.gauges_folder.empty() ? default_gauges_folder() : fs::path(options.gauges_folder);
+    inputs.rules = responses_named(options.responses.empty() ? inputs.flight.responses : options.responses);
     for (const auto& [option, value] : {std::pair{"--max-pictures", options.max_pictures},
                                         std::pair{"--max-megabytes", options.max_megabytes}}) {
         if (value && (*value < 1 || *value > 1'000'000'000)) {
@@ -201,7 +204,8 @@ json variables_json(const std::map<int32_t, double>& values)
 
 struct flown_run {
     json samples = json::array();
-    json unheard_writes = json::array();
+    json unheard_writes = json::array();  // and the responses' answers: more entries of the time line
+    json key_events;  // with the answers each got; null: no responses
 };
 
 // Every frame of the scenario, a sample of values and pictures at every
@@ -216,6 +220,12 @@ flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures&
     size_t next_click = 0;
     std::vector<scenario_named_write> unheard;
     flown_run run;
+    std::optional<responder> answers;
+    if (inputs.rules) {
+        answers.emplace(*inputs.rules, 1.0 / flight.rate);
+        answers->leave_alone(flight.tokens());
+        session.before_update = [&] { answers->answer(session); };
+    }
     session.start();
     for (int frame = 0; frame < frames; ++frame) {
         unheard.clear();
@@ -256,7 +266,15 @@ flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures&
         progress.show(frame, frames, pictures.distinct());
     }
     session.stop();
+    session.before_update = nullptr;
     progress.end();
+    if (answers) {
+        run.key_events = key_events_json(session);
+        add_answers(run.key_events, *answers);
+        for (json& entry : answers_timeline(*answers, flight.rate)) {
+            run.unheard_writes.push_back(std::move(entry));
+        }
+    }
     return run;
 }
 
@@ -319,7 +337,10 @@ int run_command(const run_options& options)
     data["samples"] = run.samples;
     data["inputs"] = inputs_json(flight);
     data["timeline"] = timeline_json(flight, session, run.unheard_writes);
-    data["key_events"] = key_events_json(session);
+    data["key_events"] = run.key_events.is_null() ? key_events_json(session) : run.key_events;
+    if (inputs.rules) {
+        data["responses"] = inputs.rules->label;
+    }
     data["named_changes"] = named_changes_json(session);
     data["named_variables"] = named_variables_json();
     data["sound"] = sound_json();

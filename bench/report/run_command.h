@@ -25,6 +25,7 @@ struct run_options {
     bool allow_unknown = false;  // unread variables, unregistered names, late entries, gauges off their window: go on
     bool strict = false;            // a module that cannot be loaded ends the run, no placeholder
     std::vector<std::string> skip;  // module or gauge names drawn as placeholders, not loaded
+    std::string responses;  // --responses: a file, "default" or "none"; empty: the scenario's, or none
 };
 
 int run_command(const run_options& options);

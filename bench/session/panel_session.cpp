@@ -465,6 +465,9 @@ click_entry panel_session::click(session_gauge& gauge, int32_t x, int32_t y)
 
 void panel_session::cycle()
 {
+    if (before_update) {
+        before_update();
+    }
     for (session_gauge& gauge : gauges_) {
         if (gauge.killed) {
             continue;

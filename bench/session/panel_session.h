@@ -147,6 +147,9 @@ public:
     // Called after every service id sent to a gauge (and after every click),
     // with the id (0 for a click): for a caller that logs what each call did.
     std::function<void(const session_gauge& gauge, int32_t service_id)> after_service;
+    // Called at the start of every cycle, before the updates: where the
+    // host answers the key events sent since the last one.
+    std::function<void()> before_update;
 
     int frame() const { return frame_; }            // the frame being driven, from 0
     int frames_driven() const { return cycles_; }   // update-and-draw cycles so far

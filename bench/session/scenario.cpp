@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -37,8 +38,11 @@ public:
         } catch (const json::exception& error) {
             throw bench_error(file_ + ": expected a JSON scenario: " + message_excerpt(error.what(), 200));
         }
-        expect_object(document, "", {"rate", "duration", "keyframes", "named", "clicks"});
+        expect_object(document, "", {"rate", "duration", "keyframes", "named", "clicks", "responses"});
         scenario result;
+        if (document.contains("responses")) {
+            result.responses = this->text(document["responses"], "/responses");
+        }
         if (document.contains("rate")) {
             result.rate = positive_number(document["rate"], "/rate", "a frame rate above 0 (frames per second)");
             if (result.rate > max_rate) {
@@ -322,6 +326,15 @@ double scenario::track_value(const std::vector<scenario_point>& track, double ti
     return std::lerp(from.value, to.value, (time - from.time) / (to.time - from.time));
 }
 
+std::set<int32_t> scenario::tokens() const
+{
+    std::set<int32_t> result;
+    for (const auto& [token, track] : tracks) {
+        result.insert(token);
+    }
+    return result;
+}
+
 std::map<int32_t, double> scenario::values_at(double time) const
 {
     std::map<int32_t, double> values;
@@ -350,7 +363,12 @@ scenario parse_scenario(std::string_view text, const std::string& file_label)
 
 scenario read_scenario_file(const std::string& path)
 {
-    return parse_scenario(read_text_file(path, "scenario", limits::scenario_file_bytes), path);
+    scenario result = parse_scenario(read_text_file(path, "scenario", limits::scenario_file_bytes), path);
+    if (!result.responses.empty() && result.responses != "default" && result.responses != "none") {
+        // A responses file named by a scenario lies beside it.
+        result.responses = (std::filesystem::path(path).parent_path() / result.responses).string();
+    }
+    return result;
 }
 
 std::string_view default_scenario_text()

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,13 @@ public:
     std::vector<scenario_click> clicks;              // in time order
     std::map<int32_t, std::string> token_where;      // where each token is first given, for messages
     std::vector<std::string> late_entries;           // entries after the given duration, described
+    // "responses": how the host answers the key events while it is flown:
+    // "default", "none", or a responses file (read_scenario_file makes it
+    // relative to the scenario's folder). Empty: not named.
+    std::string responses;
 
+    // The tokens the scenario drives.
+    std::set<int32_t> tokens() const;
     // The value of every token at `time`.
     std::map<int32_t, double> values_at(double time) const;
     static double track_value(const std::vector<scenario_point>& track, double time);

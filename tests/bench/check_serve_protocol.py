@@ -123,6 +123,88 @@ class smoke(unittest.TestCase):
         self.assertIn("gauge-bench serve: stopped", out)
 
 
+class answers(unittest.TestCase):
+    """The workbench's default responses: the host answers the gear and knob events."""
+
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(WORK, exist_ok=True)
+        if not LAUNCHER:
+            shutil.copy(SOUND, os.path.join(WORK, os.path.basename(SOUND)))
+        cls.bench = workbench()
+        cls.bench.post("pause")
+
+    @classmethod
+    def tearDownClass(cls):
+        code, out, err = cls.bench.quit()
+        assert code == 0, err
+
+    def variable(self, state, token):
+        (found,) = [i for i in state["live"]["inputs"] if i["token"] == token]
+        return found["value"]
+
+    def test_the_gear_handle_moves_and_the_legs_follow_it(self):
+        self.bench.post("restart")
+        state = self.bench.post("cycle", {"count": 2})
+        self.assertTrue(state["live"]["responses"]["enabled"])
+        state = self.bench.post("click", {"gauge": "ZEL2_Landing_Gear", "x": 105, "y": 205})
+        self.assertEqual([e["event"] for e in state["key_events"]], [65570])
+        state = self.bench.post("cycle", {"count": 1})
+        self.assertEqual(state["key_events"][0]["responses"], ["gear_toggle \u2192 gear_handle_position 16383"])
+        self.assertEqual(state["variables"]["331"], 16383)
+        left = [self.variable(state, 333)]
+        for _ in range(4):
+            left.append(self.variable(self.bench.post("cycle", {"count": 18}), 333))
+        self.assertEqual(left, [200, 3800, 7400, 11000, 14600])  # 3600 a second at 18 frames a second
+        state = self.bench.post("cycle", {"count": 36})
+        self.assertEqual([self.variable(state, t) for t in (332, 333, 334)], [16383, 16383, 16383])
+        gear = [g for g in state["gauges"] if g["name"] == "ZEL2_Landing_Gear"][0]
+        self.assertEqual([e["values"] for e in gear["elements"][1:]], [[2.0], [2.0], [2.0], [1.0]])
+
+    def test_the_heading_knob_steps_the_selected_heading_round_through_north(self):
+        self.bench.post("restart")
+        self.bench.post("cycle", {"count": 1})
+        self.bench.post("click", {"gauge": "ZEL2_RMI", "x": 11, "y": 266})
+        state = self.bench.post("cycle", {"count": 1})
+        self.assertEqual(state["variables"]["107"], 359)
+        self.bench.post("click", {"gauge": "ZEL2_RMI", "x": 44, "y": 266})
+        self.bench.post("click", {"gauge": "ZEL2_RMI", "x": 44, "y": 266})
+        state = self.bench.post("cycle", {"count": 1})
+        self.assertEqual(state["variables"]["107"], 1)
+        self.assertEqual(state["key_events"][-1]["responses"], ["selected_heading_increase \u2192 selected_heading 1"])
+
+    def test_the_switch_turns_the_answers_off_and_on(self):
+        self.bench.post("restart")
+        self.bench.post("cycle", {"count": 1})
+        state = self.bench.post("responses", {"enabled": False})
+        self.assertFalse(state["live"]["responses"]["enabled"])
+        self.bench.post("click", {"gauge": "ZEL2_RMI", "x": 282, "y": 266})
+        state = self.bench.post("cycle", {"count": 1})
+        self.assertNotIn("854", state["variables"])
+        state = self.bench.post("responses", {"enabled": True})
+        state = self.bench.post("cycle", {"count": 1})
+        self.assertNotIn("854", state["variables"], "an event sent while off stays unanswered")
+        for body in ({"enabled": 1}, {"on": True}, {}):
+            self.assertIn("/", self.bench.post("responses", body, expect=400)["error"])
+
+    def test_a_recording_with_answers_replays_through_run_without_them(self):
+        self.bench.post("restart")
+        self.bench.post("cycle", {"count": 2})
+        self.bench.post("click", {"gauge": "ZEL2_Landing_Gear", "x": 105, "y": 205})
+        state = self.bench.post("cycle", {"count": 30})
+        status, payload = self.bench.request("GET", "/api/record")
+        path = os.path.join(WORK, "recorded-with-answers.json")
+        with open(path, "w") as out:
+            json.dump(json.loads(payload)["scenario"], out)
+        folder = os.path.join(WORK, "replayed-with-answers")
+        bench("run", "--scenario", path, "--out", folder, "--force", "--every", "1", "--quiet", "--gauges", GAUGES)
+        with open(os.path.join(folder, "report.json")) as report_file:
+            report = json.load(report_file)
+        last = report["samples"][-1]
+        for g, gauge in enumerate(state["gauges"]):
+            self.assertEqual([e["v"] for e in last["values"][g]], [e["values"] for e in gauge["elements"]], gauge["name"])
+
+
 class protocol(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -130,7 +212,8 @@ class protocol(unittest.TestCase):
         os.makedirs(WORK, exist_ok=True)
         if not LAUNCHER:
             shutil.copy(SOUND, os.path.join(WORK, os.path.basename(SOUND)))
-        cls.bench = workbench()
+        # Held to what render, click and run give, which answer no key event unless told to.
+        cls.bench = workbench("--responses", "none")
         cls.bench.post("pause")
 
     @classmethod
@@ -797,7 +880,7 @@ class waiting(unittest.TestCase):
 if __name__ == "__main__":
     loader = unittest.TestLoader()
     suite = loader.loadTestsFromTestCase(smoke if SMOKE else protocol)
-    for case in (guard, waiting) if SMOKE else (guard, bounds, ending, waiting):
+    for case in (guard, waiting) if SMOKE else (answers, guard, bounds, ending, waiting):
         suite.addTests(loader.loadTestsFromTestCase(case))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         bad_scenario{"array_at_the_top", "[]", "s.json: /: expected an object, got []"},
         bad_scenario{"unknown_key", R"({"rates": 18})",
-                     "s.json: /rates: expected only the keys rate, duration, keyframes, named, clicks here"},
+                     "s.json: /rates: expected only the keys rate, duration, keyframes, named, clicks, responses here"},
         bad_scenario{"zero_rate", R"({"rate": 0})",
                      "s.json: /rate: expected a frame rate above 0 (frames per second), got 0"},
         bad_scenario{"text_rate", R"({"rate": "fast"})", "s.json: /rate: expected a number, got \"fast\""},

@@ -306,7 +306,8 @@ function fillLog(id, entries) {
 function updateLogs(state) {
   fillLog("key-events", state.key_events.map((e) =>
     "frame " + e.first_frame + (e.last_frame !== e.first_frame ? "\u2013" + e.last_frame : "") + ": key event " +
-    e.event + " (value " + e.value + ") from " + e.gauge + " at " + e.cause + (e.count > 1 ? ", " + e.count + " times" : "")));
+    e.event + " (value " + e.value + ") from " + e.gauge + " at " + e.cause + (e.count > 1 ? ", " + e.count + " times" : "") +
+    (e.responses ? ": " + e.responses.join(", ") : "")));
   fillLog("named-changes", state.named_changes.map((c) =>
     "frame " + c.frame + ": " + c.name + " " + (c.before === null ? "registered" : c.before) + " \u2192 " +
     (c.after === null ? "withdrawn" : c.after) + " (" + c.by + ")"));
