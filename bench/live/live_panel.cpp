@@ -44,7 +44,7 @@ bool any_calls(const gauge_sound_ledger_record& calls)
 live_panel::live_panel(panel_layout layout, std::filesystem::path gauges_folder, sound_library_switch& sound,
                        picture_drawing drawing, session_options options)
     : layout_(std::move(layout)), session_options_(std::move(options)), gauges_folder_(std::move(gauges_folder)),
-      sound_(sound), pictures_(drawing)
+      sound_(sound), pictures_(drawing), modules_(sound.folder() / "modules")
 {
     // The page's trace panel reads every call from the first install on.
     standin::call_trace::clear();
@@ -81,7 +81,11 @@ void live_panel::start_session()
     calls_.clear();
     // A new time line: the old panel's sound calls do not run on into it.
     sound_calls_.clear();
-    session_ = std::make_unique<panel_session>(layout_, gauges_folder_, session_options_);
+    {
+        session_options options = session_options_;
+        options.module_source = [this](const std::filesystem::path& file) { return modules_.copy_to_load(file); };
+        session_ = std::make_unique<panel_session>(layout_, gauges_folder_, options);
+    }
     ledger_seen_ = standin::panel_host::sound_ledger();
     host().clear_looked_up_tokens();
     session_->after_service = [this](const session_gauge& gauge, int32_t service_id) { note_call(gauge, service_id); };

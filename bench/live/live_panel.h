@@ -11,6 +11,7 @@
 #include "live_answers.h"
 #include "live_pictures.h"
 #include "panel_cfg_text.h"
+#include "module_watch.h"
 #include "panel_layout.h"
 #include "panel_session.h"
 #include "scenario.h"
@@ -49,6 +50,8 @@ public:
     void set_present(bool present);
     bool present() const { return present_; }
     bool available() const { return placement_.available(); }
+    // The workbench's own folder (the copies of the modules go in its modules/).
+    const std::filesystem::path& folder() const { return folder_; }
     bool mapped() const { return standin::sound_library_placement::mapped(); }
 
 private:
@@ -118,6 +121,12 @@ public:
     bool playing() const { return playing_; }
     double rate() const { return rate_; }
 
+    // The module files rebuilt or removed since the last look: a rebuilt
+    // one reloaded in place of the running one, or refused with why (the
+    // running one kept); a removed one noted (its module keeps running).
+    // True when anything was done or noted.
+    bool reload_changed_modules();
+
     // A counter that grows with every change of state.
     uint64_t serial() const { return serial_; }
     nlohmann::json state() const;
@@ -159,6 +168,12 @@ private:
         std::string gauge;
         int32_t x = 0, y = 0;
     };
+    struct reload_entry {
+        std::string time;     // local time of day, "15:42:07"
+        std::string module;   // the module file's name
+        std::string outcome;  // "reloaded", "refused", "removed"
+        std::string message;  // what the page says
+    };
 
     void start_session();
     void end_session();
@@ -173,6 +188,8 @@ private:
     nlohmann::json recorded_json() const;
 
     size_t window_index(const std::string& section, const std::string& where) const;
+    nlohmann::json reloads_json() const;
+    void note_reload(const std::filesystem::path& file, const std::string& outcome, const std::string& message);
 
     panel_layout layout_;
     struct layout_file {
@@ -211,6 +228,9 @@ private:
     gauge_sound_ledger_record ledger_seen_{};
     std::map<int32_t, std::set<std::string>> readers_;  // token: the gauges that looked it up
     live_answers answers_;
+    std::deque<reload_entry> reloads_;
+    // The copies the modules run from: removed after the session unloaded them.
+    module_watch modules_;
     // Last, so that it goes first: killing its gauges still reports to the members above.
     std::unique_ptr<panel_session> session_;
 };

@@ -138,7 +138,8 @@ json live_panel::state() const
                       {"sound_library", {{"present", sound_.present()}, {"mapped", sound_.mapped()}}},
                       {"scenario", scenario_state},
                       {"not_recordable", not_recordable_},
-                      {"recorded", recorded_json()}};
+                      {"recorded", recorded_json()},
+                      {"reloads", reloads_json()}};
     answers_.add_to_state(result);
     return result;
 }

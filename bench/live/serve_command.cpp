@@ -180,6 +180,7 @@ public:
         std::cout << "gauge-bench serve: http://127.0.0.1:" << bound << "/" << std::endl;
         std::thread ticker([this] { tick_while_playing(); });
         std::thread drawer([this] { draw_when_wanted(); });
+        std::thread reloader([this] { reload_rebuilt_modules(); });
         std::thread watcher([this] { stop_when_asked(); });
         server_.listen_after_bind();
         {
@@ -189,6 +190,7 @@ public:
         }
         ticker.join();
         drawer.join();
+        reloader.join();
         watcher.join();
     }
 
@@ -340,6 +342,25 @@ private:
             }
             last = std::chrono::steady_clock::now();
             waiting_.changed();
+        }
+    }
+
+    // The module files looked at a few times a second; one rebuilt is
+    // reloaded (or refused) between two frames.
+    void reload_rebuilt_modules()
+    {
+        while (!quitting_) {
+            {
+                std::unique_lock lock(mutex_);
+                try {
+                    if (panel_.reload_changed_modules()) {
+                        waiting_.changed();
+                    }
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "gauge-bench serve: reloading a module: %s\n", error.what());
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     }
 

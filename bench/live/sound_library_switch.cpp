@@ -34,6 +34,7 @@ unsigned long this_process()
 // Written into each folder as it is made: what a later workbench checks
 // before it removes the folder of one that died.
 const char* const owner_file = "gauge-bench-owner.txt";
+const char* const modules_folder = "modules";  // the copies of the modules the live panel runs from
 
 std::string owner_text(unsigned long process)
 {
@@ -93,6 +94,10 @@ bool ours_to_remove(const fs::path& folder, unsigned long process)
     static const std::regex ours(std::string("gauge-bench-owner\\.txt|") +
                                  standin::sound_library_file_name().string() + "(\\.partial)?|gone-[0-9]{1,9}\\.bin");
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename() == modules_folder &&
+            entry.symlink_status(error).type() == fs::file_type::directory) {
+            continue;  // the copies the modules ran from
+        }
         if (entry.symlink_status(error).type() != fs::file_type::regular ||
             !std::regex_match(entry.path().filename().string(), ours)) {
             return false;
@@ -121,6 +126,7 @@ void remove_folders_left_behind()
         }
     }
     for (const fs::path& folder : left) {
+        fs::remove_all(folder / modules_folder, error);
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
             fs::remove(entry.path(), error);
         }

@@ -40,7 +40,7 @@ void measure(session_gauge& gauge, const std::string& where)
     if (root == nullptr || root->width <= 0 || root->height <= 0) {
         char id[16];
         std::snprintf(id, sizeof id, "0x%X", chain.empty() ? 0u : static_cast<unsigned>(chain.front()->bitmap_id));
-        throw bench_error(where + ": " + gauge.module->file().string() + ": the root element's bitmap " + id +
+        throw bench_error(where + ": " + gauge.module_file + ": the root element's bitmap " + id +
                           " is not among the module's bitmaps");
     }
     gauge.native_width = root->width;
@@ -91,6 +91,20 @@ void refuse_missing_module(const panel_gauge& placement, const std::filesystem::
         module_file::find_module(by_name ? placement.module_name : file.string(), gauges_folder);
     throw bench_error(placement.source + ": " +
                       (lookup.problem.empty() ? file.string() + ": no such module file" : lookup.problem));
+}
+
+// A loader's message about a copy, naming the file it was copied from.
+std::string naming_original(std::string message, const std::filesystem::path& copy, const std::filesystem::path& file)
+{
+    const std::string copied = copy.string();
+    const std::string original = file.string();
+    if (!copied.empty() && copied != original) {
+        for (size_t at = message.find(copied); at != std::string::npos; at = message.find(copied, at)) {
+            message.replace(at, copied.size(), original);
+            at += original.size();
+        }
+    }
+    return message;
 }
 
 }  // namespace
@@ -163,7 +177,7 @@ std::string placeholder_reason(const std::string& message, const std::filesystem
 
 panel_session::panel_session(const panel_layout& layout, const std::filesystem::path& gauges_folder,
                              const session_options& options)
-    : layout_(layout)
+    : layout_(layout), module_source_(options.module_source)
 {
     host().reset();
     notes_ = layout_.notes;
@@ -248,18 +262,24 @@ panel_session::panel_session(const panel_layout& layout, const std::filesystem::
 void panel_session::load_gauge(const panel_gauge& placement, const std::filesystem::path& file, size_t window,
                                std::map<std::string, int>& name_counts, const std::filesystem::path& gauges_folder)
 {
-    auto& module = modules_[std::filesystem::absolute(file).lexically_normal()];
+    const std::filesystem::path key = std::filesystem::absolute(file).lexically_normal();
+    auto& module = modules_[key];
+    std::filesystem::path loaded = file;
     try {
         if (!module) {
             refuse_missing_module(placement, file, gauges_folder);
+            if (module_source_) {
+                loaded = module_source_(file);
+            }
             module_call call(file.string(), placement.gauge_name, "loading");
-            module = std::make_unique<standin::gauge_module>(file);
+            module = std::make_unique<standin::gauge_module>(loaded);
+            loaded_from_[key] = loaded;
         }
     } catch (const standin::host_error& error) {
-        modules_.erase(std::filesystem::absolute(file).lexically_normal());
-        throw bench_error(placement.source + ": " + error.what());
+        modules_.erase(key);
+        throw bench_error(placement.source + ": " + naming_original(error.what(), loaded, file));
     } catch (const bench_error&) {
-        modules_.erase(std::filesystem::absolute(file).lexically_normal());
+        modules_.erase(key);
         throw;
     }
     std::string gauge_name = module->gauge_name();
@@ -274,20 +294,8 @@ void panel_session::load_gauge(const panel_gauge& placement, const std::filesyst
     gauge.module = module.get();
     gauge.module_file = file.string();
     gauge.key = placement.key;
-    {
-        // The host reads the module's records and bitmaps, wherever their pointers lead.
-        module_call call(gauge.module_file, gauge.name, "reading its records and bitmaps");
-        try {
-            gauge.instance = std::make_unique<standin::gauge_instance>(*module);
-            gauge.bitmaps = render::module_bitmaps(
-                *module, native_bitmap_folder(std::filesystem::path(placement.module_name).filename().string()));
-        } catch (const std::exception& error) {
-            throw bench_error(placement.source + ": " + error.what());
-        }
-    }
-    gauge.instance->set_trace_name(gauge.name);
-    measure(gauge, placement.source);
-    place(gauge, placement);
+    gauge.placement = placement;
+    make(gauge);
     name_counts[gauge_name] = repeat;
     gauges_.push_back(std::move(gauge));
 }
@@ -355,6 +363,121 @@ std::string panel_session::placeholder_summary() const
     return summary;
 }
 
+void panel_session::make(session_gauge& gauge)
+{
+    const panel_gauge& placement = gauge.placement;
+    {
+        // The host reads the module's records and bitmaps, wherever their pointers lead.
+        module_call call(gauge.module_file, gauge.name, "reading its records and bitmaps");
+        try {
+            gauge.instance = std::make_unique<standin::gauge_instance>(*gauge.module);
+            gauge.bitmaps = render::module_bitmaps(
+                *gauge.module, native_bitmap_folder(std::filesystem::path(placement.module_name).filename().string()));
+        } catch (const std::exception& error) {
+            throw bench_error(placement.source + ": " + error.what());
+        }
+    }
+    gauge.instance->set_trace_name(gauge.name);
+    measure(gauge, placement.source);
+    place(gauge, placement);
+}
+
+std::vector<std::filesystem::path> panel_session::module_files() const
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& [file, module] : modules_) {
+        if (module) {
+            files.push_back(file);
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> panel_session::replace_module(const std::filesystem::path& file,
+                                                       const std::filesystem::path& load_from)
+{
+    const std::filesystem::path key = std::filesystem::absolute(file).lexically_normal();
+    auto found = modules_.find(key);
+    std::vector<session_gauge*> targets;
+    if (found != modules_.end()) {
+        for (session_gauge& gauge : gauges_) {
+            if (gauge.module == found->second.get()) {
+                targets.push_back(&gauge);
+            }
+        }
+    }
+    if (targets.empty()) {
+        throw bench_error(file.string() + ": no gauge of the panel runs from this module file");
+    }
+    const std::string shown = targets.front()->module_file;
+    const std::string gauge_name = found->second->gauge_name();
+    // Loaded once beside the running module: a file the loader refuses, or
+    // one that holds another gauge, changes nothing.
+    {
+        std::unique_ptr<standin::gauge_module> trial;
+        try {
+            module_call call(shown, gauge_name, "loading");
+            trial = std::make_unique<standin::gauge_module>(load_from);
+        } catch (const standin::host_error& error) {
+            throw bench_error(naming_original(error.what(), load_from, shown));
+        }
+        if (trial->gauge_name() != gauge_name) {
+            throw bench_error(shown + ": the new file holds the gauge '" + message_excerpt(trial->gauge_name()) +
+                              "', not '" + message_excerpt(gauge_name) + "'");
+        }
+    }
+    std::map<std::string, uint32_t> named;
+    for (const std::string& name : found->second->registered_names()) {
+        if (std::optional<uint32_t> value = host().read_named(name)) {
+            named[name] = *value;
+        }
+    }
+    if (started_) {
+        for (session_gauge* gauge : targets) {
+            if (!gauge->killed) {
+                kill(*gauge);
+            }
+        }
+    }
+    for (session_gauge* gauge : targets) {
+        gauge->instance.reset();
+        gauge->bitmaps.reset();
+        gauge->module = nullptr;
+    }
+    {
+        module_call call(shown, "", "unloading");
+        found->second.reset();
+    }
+    {
+        module_call call(shown, gauge_name, "loading");
+        found->second = std::make_unique<standin::gauge_module>(load_from);
+    }
+    loaded_from_[key] = load_from;
+    std::vector<std::string> names;
+    for (session_gauge* gauge : targets) {
+        gauge->module = found->second.get();
+        gauge->killed = false;
+        make(*gauge);
+        names.push_back(gauge->name);
+    }
+    if (started_) {
+        for (session_gauge* gauge : targets) {
+            service(*gauge, PANEL_SERVICE_PRE_INSTALL);
+            service(*gauge, PANEL_SERVICE_PRE_INITIALIZE);
+        }
+        for (const auto& [name, value] : named) {
+            std::optional<uint32_t> now = host().read_named(name);
+            if (now && *now != value) {
+                write_named(name, value, "reload of " + gauge_name);
+            }
+        }
+        for (session_gauge* gauge : targets) {
+            service(*gauge, PANEL_SERVICE_PRE_DRAW);
+        }
+    }
+    return names;
+}
+
 panel_session::~panel_session()
 {
     if (started_) {
@@ -420,15 +543,20 @@ void panel_session::stop()
         if (gauge.killed) {
             continue;  // killed by hand already
         }
-        size_t log_start = host().key_events().size();
-        {
-            module_call call(gauge.module_file, gauge.name, "kill");
-            gauge.instance->kill();
-        }
-        notify(gauge, PANEL_SERVICE_PRE_KILL);
-        note_key_events(log_start, gauge.name, "kill");
-        note_named_changes("gauge " + gauge.name);
+        kill(gauge);
     }
+}
+
+void panel_session::kill(session_gauge& gauge)
+{
+    size_t log_start = host().key_events().size();
+    {
+        module_call call(gauge.module_file, gauge.name, "kill");
+        gauge.instance->kill();
+    }
+    notify(gauge, PANEL_SERVICE_PRE_KILL);
+    note_key_events(log_start, gauge.name, "kill");
+    note_named_changes("gauge " + gauge.name);
 }
 
 void panel_session::set_variables(const std::map<int32_t, double>& values)

@@ -43,6 +43,7 @@ struct session_gauge {
     // Sent kill (12) by hand: not updated or drawn until it is created again
     // (re-created, or sent install), as the host drives no killed gauge.
     bool killed = false;
+    panel_gauge placement;   // the layout's line, to make the gauge again in its place
 };
 
 // What happened, in the order it happened. Runs of the same key event from
@@ -89,6 +90,10 @@ struct session_options {
     // behaviour, for scripts); without, it becomes a placeholder.
     bool strict = true;
     std::vector<std::string> skip;  // module or gauge names drawn as placeholders, not loaded
+    // Where a module file is loaded from: a caller that reloads modules
+    // loads copies of its own, so that the file can be rebuilt while its
+    // module runs. None: the file itself.
+    std::function<std::filesystem::path(const std::filesystem::path& file)> module_source;
 };
 
 class panel_session {
@@ -143,6 +148,18 @@ public:
     void remove_gauge(size_t index);
     // A window's pixels per unit, across and down.
     std::pair<double, double> window_scale(size_t window) const;
+    // The module files the panel's gauges were loaded from, as the layout
+    // names them (made whole), each once.
+    std::vector<std::filesystem::path> module_files() const;
+    // One module replaced while the panel runs: `load_from` checked as any
+    // module is before loading, and loaded beside the running one to see
+    // that it loads and holds the same gauge; then the module's gauges are
+    // killed in panel order, the module unloaded and the new one loaded,
+    // its gauges made again in their places, installed, initialised and
+    // drawn. Named variables the module had registered keep their values.
+    // Returns the gauges made again. Throws bench_error when the new file is
+    // refused; the module running is then left as it was.
+    std::vector<std::string> replace_module(const std::filesystem::path& file, const std::filesystem::path& load_from);
 
     // Called after every service id sent to a gauge (and after every click),
     // with the id (0 for a click): for a caller that logs what each call did.
@@ -166,14 +183,19 @@ private:
     void load_gauge(const panel_gauge& placement, const std::filesystem::path& file, size_t window,
                     std::map<std::string, int>& name_counts, const std::filesystem::path& gauges_folder);
     void notify(const session_gauge& gauge, int32_t service_id);
+    void kill(session_gauge& gauge);
+    // The gauge's instance and bitmaps from its module, measured and placed.
+    void make(session_gauge& gauge);
     void note_key_events(size_t log_start, const std::string& gauge, const std::string& cause);
     void note_named_changes(const std::string& by);
 
     panel_layout layout_;
     std::vector<session_placeholder> placeholders_;
+    std::function<std::filesystem::path(const std::filesystem::path&)> module_source_;
     std::vector<std::optional<render::bitmap>> backgrounds_;
     std::vector<std::string> notes_;
     std::map<std::filesystem::path, std::unique_ptr<standin::gauge_module>> modules_;
+    std::map<std::filesystem::path, std::filesystem::path> loaded_from_;  // by module file: the file loaded
     std::vector<session_gauge> gauges_;
     std::vector<key_event_entry> key_events_;
     std::vector<named_change_entry> named_changes_;

@@ -142,7 +142,7 @@ json gauge_json(const session_gauge& gauge)
     }
     std::string tooltip = tooltip_of(*gauge.instance);
     return {{"name", gauge.name},
-            {"module", with_paths_shown(gauge.module->file().generic_string())},
+            {"module", with_paths_shown(std::filesystem::path(gauge.module_file).generic_string())},
             {"size", {gauge.native_width, gauge.native_height}},
             {"tooltip", tooltip.empty() ? json(nullptr) : json(tooltip)},
             {"mouse_areas", mouse_areas_json(*gauge.instance)},

@@ -91,13 +91,26 @@ async function pageRun(page, run) {
       // starts after them, and stops at the first picture of a frame that
       // holds the new value.
       await new Promise((resolve) => setTimeout(resolve, 80));
+      // An <img> takes a new source; a <canvas> is painted (its count grows).
       const seen = new Promise((resolve) => {
-        const observer = new MutationObserver(() => {
-          if (window.live.state.variables["65"] !== value) return;
-          observer.disconnect();
-          resolve(performance.now());
-        });
-        observer.observe(image, { attributes: true, attributeFilter: ["src"] });
+        if (image.tagName === "IMG") {
+          const observer = new MutationObserver(() => {
+            if (window.live.state.variables["65"] !== value) return;
+            observer.disconnect();
+            resolve(performance.now());
+          });
+          observer.observe(image, { attributes: true, attributeFilter: ["src"] });
+          return;
+        }
+        const painted = window.live.painted[index] || 0;
+        const look = () => {
+          if ((window.live.painted[index] || 0) > painted && window.live.state.variables["65"] === value) {
+            resolve(performance.now());
+          } else {
+            requestAnimationFrame(look);
+          }
+        };
+        requestAnimationFrame(look);
       });
       const start = performance.now();
       slider.value = value;  // the page puts shown values back into the slider

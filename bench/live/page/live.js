@@ -350,7 +350,7 @@ function updateControls(state) {
     $("scrub-label").textContent = "";
   }
   $("status").textContent = "frame " + state.live.frame + ", " + state.frames + " cycles, " +
-    (state.live.playing ? "playing at " + state.live.rate + " frames/s" : "paused");
+    (state.live.playing ? "playing at " + state.live.rate + " updates/s" : "paused");
 }
 
 // The windows and the gauges' places a panel is built for: built again when

@@ -76,7 +76,20 @@
     for (const picture of message.pictures) paint(picture, pixels);
     if (message.pictures.length > 0) live.paintedSerial = message.serial;
     if (!first) live.show(state);
+    showReload(state);
     watchDisplay();
+  }
+
+  // The last module reloaded, refused or removed, as the workbench says it.
+  function showReload(state) {
+    const reloads = state.live.reloads || [];
+    const last = reloads[reloads.length - 1];
+    const line = document.getElementById("reload");
+    const text = last ? last.message : "";
+    if (line.textContent !== text) {
+      line.textContent = text;
+      line.className = "status" + (last && last.outcome !== "reloaded" ? " error" : "");
+    }
   }
 
   // ---- what a person sees -------------------------------------------------
