@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 
 using bench::cfg_place;
 using bench::panel_cfg_text;
@@ -271,6 +273,102 @@ TEST_F(panel_cfg_saving, refuses_a_read_only_file_and_a_file_gone)
     std::filesystem::remove(path_);
     EXPECT_THROW(bench::save_panel_cfg(path_, builder_file, "new"), bench::bench_error);
     EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+}  // namespace
+
+namespace {
+
+// Lines of every kind a hand-edited panel.cfg holds, some malformed, joined
+// with every kind of line end: whatever the text, the writer keeps it byte
+// for byte, and a set place reads back and changes that one line only.
+std::string random_panel(std::mt19937& random)
+{
+    static const char* const pieces[] = {
+        "[Window00]", "[window01]", " [ Vcockpit01 ] ", "[Window Titles]", "Window00=Main \xB0", "size_mm=640",
+        "gauge00=A!B, 1, 2", "Gauge01 = C!D ,10,20, 30 ,40 // note", "gauge02=E!F,-5,+7,8", "gauge03=G!H, x, 2",
+        "gauge04=I!J", "gauge05=K!L, 1, 2, 3, 4, 5", "; comment", "// comment = with equals", "", "   ",
+        "gauge06=M!N,1,2 ; trailing", "key without equals", "=", "gauge07=, , ,", "gauge99999999999=O!P, 1, 2",
+        "\xEF\xBB\xBF[Window02]", "gauge08=Q!R, 99999999999999999999, 1", "\t gauge09\t=\tS!T\t,\t3\t,\t4\t"};
+    static const char* const ends[] = {"\r\n", "\n", "\r", ""};
+    std::string text;
+    int lines = static_cast<int>(random() % 30);
+    for (int i = 0; i < lines; ++i) {
+        text += pieces[random() % std::size(pieces)];
+        text += ends[random() % (i + 1 == lines ? 4 : 2)];
+    }
+    return text;
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
+        if (end == std::string::npos) {
+            return lines;
+        }
+        start = end + 1;
+    }
+}
+
+TEST(panel_cfg_text, random_hand_edited_panels_keep_every_byte_but_the_edited_line)
+{
+    std::mt19937 random(20270103);
+    int edits = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string original = random_panel(random);
+        panel_cfg_text text(original);
+        ASSERT_EQ(text.text(), original);
+        for (const char* section : {"Window00", "window01", "Vcockpit01", "Window02"}) {
+            for (const std::string& key : text.gauge_keys(section)) {
+                cfg_place place;
+                try {
+                    place = text.place(section, key);
+                } catch (const bench::bench_error&) {
+                    continue;  // a malformed line: refused, never rewritten
+                }
+                panel_cfg_text edited(text.text());
+                const std::string before = edited.text();
+                cfg_place wanted{.x = static_cast<int>(random() % 2000) - 1000, .y = place.y,
+                                 .width = static_cast<int>(random() % 500) + 1, .height = std::nullopt};
+                if (random() % 2 == 0) {
+                    wanted.height = static_cast<int>(random() % 500) + 1;
+                }
+                edited.set_place(section, key, wanted);
+                cfg_place read = edited.place(section, key);
+                EXPECT_EQ(read.x, wanted.x);
+                EXPECT_EQ(read.y, wanted.y);
+                EXPECT_EQ(read.width, wanted.width);
+                EXPECT_EQ(read.height, wanted.height ? wanted.height : place.height);
+                std::vector<std::string> old_lines = split_lines(before);
+                std::vector<std::string> new_lines = split_lines(edited.text());
+                ASSERT_EQ(old_lines.size(), new_lines.size()) << before;
+                size_t changed = 0;
+                for (size_t i = 0; i < old_lines.size(); ++i) {
+                    changed += old_lines[i] != new_lines[i];
+                }
+                EXPECT_LE(changed, 1u) << before;
+                ++edits;
+            }
+        }
+        if (!text.gauge_keys("Window00").empty()) {
+            std::string key = text.gauge_keys("Window00").front();
+            std::vector<std::string> pieces = split_lines(text.text());
+            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(text.gauge_line("Window00", key) - 1));
+            std::string expected;
+            for (const std::string& piece : pieces) {
+                expected += piece;
+            }
+            text.remove_gauge("Window00", key);
+            EXPECT_EQ(text.text(), expected) << "the line and its line end, nothing else";
+            std::string added = text.add_gauge("Window00", "ZEL2_VSI!ZEL2_VSI", {1, 2, 3, 4});
+            EXPECT_EQ(text.place("Window00", added).x, 1);
+        }
+    }
+    EXPECT_GT(edits, 1000) << "the random panels held gauge lines to edit";
 }
 
 }  // namespace
