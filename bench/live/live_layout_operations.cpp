@@ -99,16 +99,11 @@ std::string window_background_png(const live_panel& panel, const std::string& in
         throw bench_error("/api/background/" + index.substr(0, 20) + ": expected a window number from 0 to " +
                                       std::to_string(windows.size() - 1));
     }
-    const panel_window& shown = windows[window];
-    const std::optional<render::bitmap>& bitmap = panel.session().backgrounds().at(window);
-    if (!bitmap && !shown.background_colour) {
-        throw bench_error("/api/background/" + index + ": " + shown.section + " has no background");
+    std::optional<render::picture> base = session_window_background(panel.session(), window);
+    if (!base) {
+        throw bench_error("/api/background/" + index + ": " + windows[window].section + " has no background");
     }
-    uint32_t colour = 0xFF000000u | shown.background_colour.value_or(0x202428);
-    render::picture base = bitmap ? background_picture(*bitmap, shown.width, shown.height, colour)
-                                  : render::picture{shown.width, shown.height,
-                                                    std::vector<uint32_t>(pixel_count(shown.width, shown.height), colour)};
-    return encode_png(base);
+    return encode_png(*base);
 }
 
 const std::map<std::string, layout_operation>& layout_operations()

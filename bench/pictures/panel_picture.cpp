@@ -254,18 +254,27 @@ render::picture compose_session_window(const panel_session& session, const std::
             placed.push_back({&boxes[box++], placeholder.x, placeholder.y, placeholder.width, placeholder.height});
         }
     }
+    std::optional<render::picture> base = session_window_background(session, window);
+    if (!base) {
+        return compose_window(layout_window.width, layout_window.height, placed);
+    }
+    return compose_window_over(std::move(*base), placed);
+}
+
+std::optional<render::picture> session_window_background(const panel_session& session, size_t window)
+{
+    const auto& layout_window = session.layout().windows.at(window);
     uint32_t colour = layout_window.background_colour ? 0xFF000000u | *layout_window.background_colour
                                                       : window_background;
     const std::optional<render::bitmap>& background = session.backgrounds().at(window);
     if (!background && !layout_window.background_colour) {
-        return compose_window(layout_window.width, layout_window.height, placed);
+        return std::nullopt;
     }
-    render::picture base = background ? background_picture(*background, layout_window.width, layout_window.height, colour)
-                                      : render::picture{layout_window.width, layout_window.height,
-                                                        std::vector<uint32_t>(pixel_count(layout_window.width,
-                                                                                          layout_window.height),
-                                                                              colour)};
-    return compose_window_over(std::move(base), placed);
+    if (background) {
+        return background_picture(*background, layout_window.width, layout_window.height, colour);
+    }
+    return render::picture{layout_window.width, layout_window.height,
+                           std::vector<uint32_t>(pixel_count(layout_window.width, layout_window.height), colour)};
 }
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ class panel_session;
 
 // Window `window` of a session's panel, from one picture per gauge in the
 // session's order.
+// The window's own background under its gauges (its bitmap stretched over
+// it, or its background colour); none for a window with neither.
+std::optional<render::picture> session_window_background(const panel_session& session, size_t window);
+
 render::picture compose_session_window(const panel_session& session, const std::vector<render::picture>& pictures,
                                        size_t window);
 

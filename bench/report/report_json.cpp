@@ -226,7 +226,13 @@ std::string report_page(const json& data)
     std::string page = embed_page_data(report_page_html, data);
     // Only a panel of several windows, or with placeholders, has the picker:
     // every other report's page is as it was.
-    if ((data.contains("windows") && data["windows"].size() > 1) || data.contains("placeholders")) {
+    bool backgrounds = false;
+    if (data.contains("windows") && data["windows"].is_array()) {
+        for (const json& window : data["windows"]) {
+            backgrounds = backgrounds || (window.is_object() && window.contains("background"));
+        }
+    }
+    if ((data.contains("windows") && data["windows"].size() > 1) || data.contains("placeholders") || backgrounds) {
         size_t end = page.rfind("</body>");
         if (end != std::string::npos) {
             page.insert(end, report_window_picker_html);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -129,6 +130,14 @@ public:
         window_parts_ = parts.windows;
     }
 
+    // "backgrounds/WindowNN.png" for each window whose background was written.
+    void name_backgrounds(json& layout) const
+    {
+        for (size_t w : backgrounds_) {
+            layout["windows"][w]["background"] = "backgrounds/" + window_parts_[w] + ".png";
+        }
+    }
+
     // The index of each gauge's picture among its distinct ones.
     json add(const std::vector<render::picture>& pictures)
     {
@@ -156,6 +165,12 @@ public:
         for (size_t w = 0; w < windows.size(); ++w) {
             writer_.write(compose_session_window(session, pictures, w),
                           folder_.path() / (window_parts_[w] + ".png"));
+            // The page lays the gauges over the window's own background, when it has one.
+            if (std::optional<render::picture> background = session_window_background(session, w)) {
+                fs::create_directories(folder_.path() / "backgrounds");
+                writer_.write(*background, folder_.path() / "backgrounds" / (window_parts_[w] + ".png"));
+                backgrounds_.insert(w);
+            }
         }
     }
 
@@ -191,6 +206,7 @@ private:
     picture_writer writer_;
     std::vector<gauge_sheets> gauges_;
     std::vector<std::string> window_parts_;  // the stills' file names, by window
+    std::set<size_t> backgrounds_;           // the windows whose background was written
 };
 
 json variables_json(const std::map<int32_t, double>& values)
@@ -327,6 +343,7 @@ int run_command(const run_options& options)
         data["placeholders"] = placeholders_json(session);
     }
     pictures.finish(data);
+    pictures.name_backgrounds(data);
     data["pictures"] = options.lossless ? "whole" : "parts";
     data["panel"] = options.panel.empty() ? "built-in panel.cfg" : options.panel;
     data["scenario"] = options.scenario.empty() ? "built-in scenario.json" : options.scenario;

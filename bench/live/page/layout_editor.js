@@ -114,6 +114,7 @@ function showWindowPicked() {
   showPlaceholders(live.state, true);
   editor.noBackgrounds = null;
   showBackgrounds(live.state);
+  showWindowFrames(live.state);
   if (editor.on) buildHandles();
 }
 
@@ -183,6 +184,20 @@ function showBackgrounds(state) {
     panel.prepend(image);
   });
   if (!any) editor.noBackgrounds = live.shape;
+}
+
+// Each window's outline and name, when the panel has more than one.
+function showWindowFrames(state) {
+  const panel = byId("panel");
+  const windows = state.live.windows;
+  if (windows.length < 2 || panel.querySelector(".window-frame") !== null) return;
+  windows.forEach((w, i) => {
+    if (live.windowShown >= 0 && live.windowShown !== i) return;
+    const frame = made("div", { class: "window-frame" });
+    Object.assign(frame.style, { left: "0px", top: live.windowOffsets[i] + "px", width: w.width + "px", height: w.height + "px" });
+    frame.appendChild(made("span", { class: "window-name" }, windowName(w)));
+    panel.appendChild(frame);
+  });
 }
 
 // ---- editing ---------------------------------------------------------------
@@ -401,6 +416,9 @@ const style = document.createElement("style");
 style.textContent = `
 #layout-editor [hidden] { display: none !important; }
 .window-background { position: absolute; pointer-events: none; }
+.window-frame { position: absolute; box-sizing: border-box; border: 1px solid #555; pointer-events: none; z-index: 2; }
+.window-name { position: absolute; right: 0; top: 0; padding: 0 6px; font: 12px/1.5 system-ui, sans-serif;
+  color: #ccc; background: rgba(0, 0, 0, 0.55); }
 #layout-editor .layout-chosen { min-width: 14em; color: #ccc; }
 #layout-editor input[type=number] { width: 5em; }
 .placeholder-box { position: absolute; box-sizing: border-box; border: 2px solid #e0a040; overflow: hidden;
@@ -419,6 +437,7 @@ buildBar();
 live.onState.push((state) => {
   fillPicker(state);
   showBackgrounds(state);
+  showWindowFrames(state);
   showPlaceholders(state, false);
   // The panel was built again (a gauge added, removed or moved): the handles go back on top.
   if (editor.on && editor.handles.some((h) => !h.isConnected)) buildHandles();
