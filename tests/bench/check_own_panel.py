@@ -196,6 +196,9 @@ class opening(unittest.TestCase):
                          [("Window00", "Main panel \u00b0", 600, 400), ("Window01", "Overhead", 400, 300),
                           ("Vcockpit01", "", 256, 256)])
         self.assertEqual(report["windows"][2]["still"], "VC01.png")
+        self.assertEqual([w.get("background") for w in report["windows"]],
+                         ["backgrounds/Window00.png", None, "backgrounds/VC01.png"])
+        self.assertEqual(pixel(png_pixels("report/backgrounds/Window00.png"), 0, 0), BACKGROUND + (255,))
         self.assertEqual(len(report["placeholders"]), 2)
         page = read("report/index.html").decode("utf-8")
         self.assertIn('picker.id = "window-picker"', page)
