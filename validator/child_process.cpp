@@ -1,6 +1,8 @@
 #include "child_process.h"
 
-// What reads the same on every platform; each has its own start and read_more.
+// What reads the same on every platform; each has its own start, read_more,
+// wait and the writing of a few bytes to its report channel (and the
+// constructors, which need its platform part whole).
 
 namespace validator {
 namespace {
@@ -64,6 +66,21 @@ child_process::read_status child_process::read_line(std::string& line, std::chro
         if (status != read_status::line || from == channel::output) {
             return status;
         }
+    }
+}
+
+void report_channel::write_line(const std::string& line)
+{
+    std::string whole = line + "\n";
+    const char* next = whole.data();
+    size_t left = whole.size();
+    while (left > 0) {
+        long written = write_some(next, left);
+        if (written <= 0) {
+            return;  // the parent is gone: no one is left to tell
+        }
+        next += written;
+        left -= static_cast<size_t>(written);
     }
 }
 

@@ -75,6 +75,10 @@ public:
     void write_line(const std::string& line);
 
 private:
+    // What the platform wrote of `size` bytes at once; 0 or less when the
+    // reader is gone.
+    long write_some(const char* data, size_t size);
+
     intptr_t handle_;
 };
 

@@ -214,21 +214,13 @@ report_channel::~report_channel()
     close(static_cast<int>(handle_));
 }
 
-void report_channel::write_line(const std::string& line)
+long report_channel::write_some(const char* data, size_t size)
 {
-    std::string whole = line + "\n";
-    const char* next = whole.data();
-    size_t left = whole.size();
-    while (left > 0) {
-        ssize_t written = write(static_cast<int>(handle_), next, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
+    for (;;) {
+        ssize_t written = write(static_cast<int>(handle_), data, size);
+        if (written >= 0 || errno != EINTR) {
+            return static_cast<long>(written);
         }
-        if (written <= 0) {
-            return;  // the parent is gone: no one is left to tell
-        }
-        next += written;
-        left -= static_cast<size_t>(written);
     }
 }
 

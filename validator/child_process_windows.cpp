@@ -285,20 +285,13 @@ report_channel::~report_channel()
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-void report_channel::write_line(const std::string& line)
+long report_channel::write_some(const char* data, size_t size)
 {
-    std::string whole = line + "\n";
-    const char* next = whole.data();
-    size_t left = whole.size();
-    while (left > 0) {
-        DWORD written = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), next, static_cast<DWORD>(left), &written, nullptr) ||
-            written == 0) {
-            return;  // the parent is gone: no one is left to tell
-        }
-        next += written;
-        left -= written;
+    DWORD written = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &written, nullptr)) {
+        return -1;
     }
+    return static_cast<long>(written);
 }
 
 std::filesystem::path current_executable()
