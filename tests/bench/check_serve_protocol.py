@@ -744,20 +744,26 @@ class bounds(unittest.TestCase):
 
 
     def test_many_cycles_let_others_in(self):
+        # Enough cycles for about two seconds of this build (a sanitizer
+        # build, or Wine, is many times slower than the native one).
+        self.bench.post("pause")
+        began = time.monotonic()
+        self.bench.post("cycle", {"count": 1000})
+        count = max(1000, min(100000, int(2000 / max(time.monotonic() - began, 1e-3))))
         start = self.bench.post("pause")["frames"]
         answers = []
         cycling = threading.Thread(target=lambda: answers.append(self.bench.request("POST", "/api/cycle",
-                                                                                    {"count": 100000})))
+                                                                                    {"count": count})))
         cycling.start()
         seen = []
         while cycling.is_alive() and not seen:
             frames = self.bench.state()["frames"]
-            if start < frames < start + 100000:
+            if start < frames < start + count:
                 seen.append(frames)
         cycling.join()
-        self.assertTrue(seen, "no state was answered while the cycles ran")
+        self.assertTrue(seen, "no state was answered while the %d cycles ran" % count)
         self.assertEqual(answers[0][0], 200)
-        self.assertEqual(json.loads(answers[0][1])["frames"], start + 100000)
+        self.assertEqual(json.loads(answers[0][1])["frames"], start + count)
 
 
 class ending(unittest.TestCase):
