@@ -120,7 +120,7 @@ json layout_json(const panel_session& session)
 json inputs_json(const scenario& flight)
 {
     json inputs = json::array();
-    for (const auto& [token, track] : flight.tracks) {
+    for (const int32_t token : flight.tokens()) {
         json input = {{"token", token}, {"name", nullptr}, {"unit", nullptr}, {"meaning", nullptr},
                       {"drawn_range", nullptr}};
         if (const host_catalogue::host_variable* known = host_catalogue::variable_by_token(token)) {

@@ -332,12 +332,18 @@ std::set<int32_t> scenario::tokens() const
     for (const auto& [token, track] : tracks) {
         result.insert(token);
     }
+    if (recorded) {
+        result.insert(recorded->tokens().begin(), recorded->tokens().end());
+    }
     return result;
 }
 
 std::map<int32_t, double> scenario::values_at(double time) const
 {
     std::map<int32_t, double> values;
+    if (recorded) {
+        values = recorded->values_at(time);
+    }
     for (const auto& [token, track] : tracks) {
         values[token] = track_value(track, time);
     }
@@ -356,13 +362,38 @@ int scenario::frame_of(double time) const
     return static_cast<int>(std::clamp(frame, 0.0, static_cast<double>(limits::scenario_frames)));
 }
 
+namespace {
+
+scenario recorded_flight(std::shared_ptr<flight_table> table)
+{
+    scenario result;
+    result.duration = table->duration();
+    result.token_where = table->token_where();
+    if (result.duration * result.rate >= limits::scenario_frames) {
+        throw bench_error(table->label() + ": the recorded flight lasts " + json(result.duration).dump() +
+                          " s: expected fewer than " + std::to_string(limits::scenario_frames) + " frames at " +
+                          std::to_string(static_cast<int>(result.rate)) + " a second (at most " +
+                          std::to_string(static_cast<int>(limits::scenario_frames / result.rate)) + " s)");
+    }
+    result.recorded = std::move(table);
+    return result;
+}
+
+}  // namespace
+
 scenario parse_scenario(std::string_view text, const std::string& file_label)
 {
+    if (is_flight_table_name(file_label)) {
+        return recorded_flight(flight_table::from_text(std::string(text), file_label));
+    }
     return scenario_reader(file_label).read(text);
 }
 
 scenario read_scenario_file(const std::string& path)
 {
+    if (is_flight_table_name(path)) {
+        return recorded_flight(flight_table::open_file(path));
+    }
     scenario result = parse_scenario(read_text_file(path, "scenario", limits::scenario_file_bytes), path);
     if (!result.responses.empty() && result.responses != "default" && result.responses != "none") {
         // A responses file named by a scenario lies beside it.

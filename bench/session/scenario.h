@@ -22,8 +22,11 @@
 // the same time make a step: from that time on the later one counts.
 // Comments (// and /* */) are allowed.
 
+#include "flight_table.h"
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,6 +74,8 @@ public:
     // "default", "none", or a responses file (read_scenario_file makes it
     // relative to the scenario's folder). Empty: not named.
     std::string responses;
+    // A recorded flight (CSV) the variables come from, instead of tracks.
+    std::shared_ptr<flight_table> recorded;
 
     // The tokens the scenario drives.
     std::set<int32_t> tokens() const;
@@ -84,7 +89,9 @@ public:
     int frame_of(double time) const;
 };
 
-// Throws bench_error "file: /json/path: what was expected".
+// Throws bench_error "file: /json/path: what was expected". A label or
+// path ending in .csv is read as a recorded flight (flight_table.h), flown
+// at 18 frames a second.
 scenario parse_scenario(std::string_view text, const std::string& file_label);
 scenario read_scenario_file(const std::string& path);
 
