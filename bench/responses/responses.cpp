@@ -229,11 +229,8 @@ responses default_responses()
 
 std::optional<responses> responses_named(const std::string& choice)
 {
-    if (choice.empty()) {
+    if (choice.empty() || choice == "none") {
         return std::nullopt;
-    }
-    if (choice == "none") {
-        return responses{"none", {}};
     }
     if (choice == "default") {
         return default_responses();

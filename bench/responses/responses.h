@@ -50,8 +50,8 @@ responses read_responses_file(const std::string& path);
 responses default_responses();
 std::string_view default_responses_text();
 
-// What `--responses` names: "none" (no rules), "default" (the shipped
-// ones), or a file. Empty: none given.
+// What `--responses` names: "default" (the shipped rules) or a file; none
+// for "none" or nothing named.
 std::optional<responses> responses_named(const std::string& choice);
 
 }  // namespace bench

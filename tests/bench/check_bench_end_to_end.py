@@ -206,6 +206,60 @@ class run_report(unittest.TestCase):
                                    (27, 1, 0, "click on ZEL2_Collective"), (36, 0, None, "gauge ZEL2_Collective")])
 
 
+class flights_and_responses(unittest.TestCase):
+    def report(self, folder):
+        with open(os.path.join(WORK, folder, "report.json"), "rb") as data:
+            return data.read()
+
+    def test_a_recorded_flight_gives_the_report_of_its_keyframes(self):
+        rows = [(0, 0, 90, 0), (1.5, 2000, 95, 16383), (1.5, -500, 95, 16383), (2.25, "nan", 120, 8000), (3, 700, "inf", 0)]
+        table = "# recorded\ntime,vertical_speed,heading,84_is_not_here\n".replace(",84_is_not_here", ",left_gear_position")
+        table += "".join("%s,%s,%s,%s\n" % row for row in rows)
+        write("flight.csv", table)
+        value = lambda v: v if isinstance(v, str) else v
+        write("flight.json", json.dumps({"keyframes": [
+            {"time": t, "values": {"vertical_speed": value(a), "heading": value(b), "left_gear_position": value(c)}}
+            for t, a, b, c in rows]}))
+        for name in ("flight.csv", "flight.json"):
+            bench("run", "--scenario", name, "--out", "flown-" + name, "--force", "--every", 1, "--quiet",
+                  "--gauges", GAUGES)
+        table_report = self.report("flown-flight.csv").replace(b'"flight.csv"', b'"X"')
+        keyframes_report = self.report("flown-flight.json").replace(b'"flight.json"', b'"X"')
+        self.assertEqual(table_report, keyframes_report)
+        self.assertIn(b'"frames": 55', table_report)
+        _, err, _ = bench("run", "--scenario", write("bad.csv", "time,vertical_sped\n0,1\n"), "--out", "bad",
+                          "--gauges", GAUGES, expect=1)
+        self.assertIn("bad.csv:1:6: expected a host variable by name or token, or time, as the column's name, got "
+                      "\"vertical_sped\" (did you mean vertical_speed?)", err)
+        self.assertFalse(os.path.exists(os.path.join(WORK, "bad")))
+
+    def test_a_run_with_responses_answers_the_clicks_and_gives_the_same_bytes_twice(self):
+        scenario = write("answered.json", json.dumps({
+            "rate": 18, "duration": 8, "responses": "default",
+            "keyframes": [{"time": 0, "values": {"gear_up_lock": 0, "heading": 0}}],
+            "clicks": [{"time": 1, "gauge": "ZEL2_Landing_Gear", "x": 105, "y": 205},
+                       {"time": 2, "gauge": "ZEL2_RMI", "x": 44, "y": 266}]}))
+        for out in ("answered-1", "answered-2"):
+            bench("run", "--scenario", scenario, "--out", out, "--force", "--every", 9, "--quiet", "--gauges", GAUGES)
+        self.assertEqual(self.report("answered-1"), self.report("answered-2"))
+        report = json.loads(self.report("answered-1"))
+        self.assertEqual(report["responses"], "built-in responses.json")
+        answered = {e["name"]: e.get("responses") for e in report["key_events"]}
+        self.assertEqual(answered["gear_toggle"], ["gear_toggle \u2192 gear_handle_position 16383"])
+        self.assertEqual(answered["selected_heading_increase"], ["selected_heading_increase \u2192 selected_heading 1"])
+        self.assertIn("response: gear_toggle \u2192 gear_handle_position 16383",
+                      [entry["text"] for entry in report["timeline"]])
+        gear = [g["name"] for g in report["gauges"]].index("ZEL2_Landing_Gear")
+        self.assertEqual([e["v"] for e in report["samples"][-1]["values"][gear][1:]], [[2.0], [2.0], [2.0], [1.0]],
+                         "the legs down and locked, lamps green, the handle down")
+        # --responses none answers nothing, whatever the scenario names.
+        bench("run", "--scenario", scenario, "--responses", "none", "--out", "unanswered", "--force", "--quiet",
+              "--gauges", GAUGES)
+        report = json.loads(self.report("unanswered"))
+        self.assertTrue(all("responses" not in e for e in report["key_events"]))
+        self.assertNotIn("responses", report)
+
+
 class refusals(unittest.TestCase):
     def refused(self, *arguments, message):
         _, err, status = bench(*arguments, "--gauges", GAUGES, expect=None)
