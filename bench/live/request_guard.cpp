@@ -1,5 +1,7 @@
 #include "request_guard.h"
 
+#include "message_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -26,14 +28,11 @@ std::string trimmed(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// A header as quoted in a refusal: short, and on one line.
+// A header as quoted in a refusal: short, on one line, and valid UTF-8
+// (bytes that are not shown as \xFF).
 std::string quoted(const std::string& value)
 {
-    std::string shown;
-    for (char c : value.substr(0, 80)) {
-        shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    }
-    return "\"" + shown + (value.size() > 80 ? "...\"" : "\"");
+    return "\"" + message_excerpt(value) + "\"";
 }
 
 bool changes_state(const std::string& method)

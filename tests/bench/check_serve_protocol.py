@@ -521,6 +521,8 @@ class guard(unittest.TestCase):
             ("GET", "/api/frame?after=0", {"Host": "localhost"}, None, "Host"),
             ("GET", "/live/index.html", {"Host": "evil.example.com:PORT"}, None, "Host"),
             ("GET", "/api/state", {}, None, "one Host header"),
+            ("GET", "/api/state", {"Host": "\xff\xfe:PORT"}, None, 'Host "\\xFF\\xFE:'),
+            ("GET", "/api/state", {"Host": "127.0.0.1:PORT", "Origin": "http://\x01\xff"}, None, 'Origin "http://\\x01'),
             ("POST", "/api/pause", dict(json_from_us, Host="evil.example.com:PORT"), "{}", "Host"),
             ("GET", "/api/picture/ZEL2_VSI", dict(ours, **{"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "no-cors",
                                                           "Sec-Fetch-Dest": "image"}), None, "another page"),
