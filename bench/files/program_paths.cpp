@@ -1,11 +1,10 @@
 #include "program_paths.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#include "platform.h"
+
+#if !defined(_WIN32)
 #include "module_folders.h"
 #include "native_bitmap_folders.h"
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -18,39 +17,11 @@ namespace bench {
 
 std::filesystem::path program_folder()
 {
-#if defined(_WIN32)
-    std::vector<wchar_t> name(MAX_PATH);
-    while (true) {
-        DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) {
-            return std::filesystem::current_path();
-        }
-        if (length < name.size()) {
-            return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
-        }
-        name.resize(name.size() * 2);
-    }
-#else
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : self.parent_path();
-#endif
+    std::filesystem::path self = platform::program_file();
+    return self.empty() ? std::filesystem::current_path() : self.parent_path();
 }
 
 namespace {
-
-bool under_wine()
-{
-#if defined(_WIN32)
-    static const bool wine = [] {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-    }();
-    return wine;
-#else
-    return false;
-#endif
-}
 
 bool is_drive_z_at(const std::string& text, size_t at)
 {
@@ -139,12 +110,12 @@ std::string wine_path_as_linux(const std::string& path)
 
 std::string with_paths_shown(const std::string& message)
 {
-    return under_wine() ? wine_paths_as_linux(message) : message;
+    return platform::under_wine() ? wine_paths_as_linux(message) : message;
 }
 
 std::string shown_path(const std::filesystem::path& path)
 {
-    return under_wine() ? wine_path_as_linux(path.string()) : path.string();
+    return platform::under_wine() ? wine_path_as_linux(path.string()) : path.string();
 }
 
 std::filesystem::path default_gauges_folder()

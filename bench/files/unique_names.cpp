@@ -1,15 +1,11 @@
 #include "unique_names.h"
 
 #include "bench_error.h"
+#include "platform.h"
 
 #include <cstdio>
 #include <random>
 
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace bench {
 
@@ -17,11 +13,7 @@ namespace fs = std::filesystem;
 
 int process_id()
 {
-#if defined(_WIN32)
-    return _getpid();
-#else
-    return static_cast<int>(getpid());
-#endif
+    return static_cast<int>(platform::this_process());
 }
 
 std::string unique_suffix()

@@ -7,6 +7,7 @@
 #include "serve_command.h"
 
 #include "bench_error.h"
+#include "platform.h"
 #include "bench_web_files.h"
 #include "live_panel.h"
 #include "scenario.h"
@@ -24,15 +25,10 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <thread>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace bench {
 namespace {
@@ -42,32 +38,9 @@ using json = nlohmann::json;
 
 std::atomic<bool> interrupted{false};
 
-#if defined(_WIN32)
-BOOL WINAPI on_console_signal(DWORD signal)
-{
-    if (signal == CTRL_C_EVENT || signal == CTRL_BREAK_EVENT || signal == CTRL_CLOSE_EVENT) {
-        interrupted = true;
-        return TRUE;
-    }
-    return FALSE;
-}
-#else
-void on_signal(int)
-{
-    interrupted = true;
-}
-#endif
-
 void catch_interrupts()
 {
-#if defined(_WIN32)
-    SetConsoleCtrlHandler(on_console_signal, TRUE);
-#else
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
-    // A browser that closes a connection while we write must not end us.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    platform::catch_interrupts(interrupted);
 }
 
 // Bound to 127.0.0.1 alone, and refused when another program holds the
@@ -84,11 +57,7 @@ void exclusive_port(socket_t socket)
 
 fs::path sound_stand_in()
 {
-#if defined(_WIN32)
-    const char* name = "GaugeSound.dll";
-#else
-    const char* name = "GaugeSound.so";
-#endif
+    const fs::path name = standin::sound_library_file_name();
     // Beside the program (dist/bench/), or in the build tree's sound folder.
     for (const fs::path& candidate : {program_folder() / name, program_folder().parent_path() / "sound" / name}) {
         if (fs::exists(candidate)) {

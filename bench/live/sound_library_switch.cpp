@@ -1,6 +1,7 @@
 #include "live_panel.h"
 
 #include "bench_error.h"
+#include "platform.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,27 +10,11 @@
 #include <regex>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned long this_process()
-{
-#if defined(_WIN32)
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
-}
 
 // Written into each folder as it is made: what a later workbench checks
 // before it removes the folder of one that died.
@@ -38,12 +23,7 @@ const char* const modules_folder = "modules";  // the copies of the modules the 
 
 std::string owner_text(unsigned long process)
 {
-#if defined(_WIN32)
-    const char* system = "windows";
-#else
-    const char* system = "linux";
-#endif
-    return "made by gauge-bench serve, process " + std::to_string(process) + " (" + system + ")\n";
+    return "made by gauge-bench serve, process " + std::to_string(process) + " (" + platform::system_name() + ")\n";
 }
 
 // Alive, or perhaps alive: only a process surely gone lets go of its folder.
@@ -51,21 +31,10 @@ std::string owner_text(unsigned long process)
 // process's whose number came round again (Wine gives out few).
 bool process_may_live(unsigned long process)
 {
-    if (process == this_process()) {
+    if (process == platform::this_process()) {
         return false;
     }
-#if defined(_WIN32)
-    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
-    if (handle == nullptr) {
-        return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
-    }
-    DWORD code = 0;
-    bool running = !GetExitCodeProcess(handle, &code) || code == STILL_ACTIVE;
-    CloseHandle(handle);
-    return running;
-#else
-    return process > 0x7fffffffUL || kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
-#endif
+    return platform::process_may_live(process);
 }
 
 bool ours_to_remove(const fs::path& folder, unsigned long process)
@@ -74,12 +43,9 @@ bool ours_to_remove(const fs::path& folder, unsigned long process)
     if (fs::symlink_status(folder, error).type() != fs::file_type::directory) {
         return false;
     }
-#if !defined(_WIN32)
-    struct stat about {};
-    if (lstat(folder.c_str(), &about) != 0 || about.st_uid != getuid()) {
+    if (!platform::owned_by_this_user(folder)) {
         return false;
     }
-#endif
     const fs::path owner = folder / owner_file;
     if (fs::symlink_status(owner, error).type() != fs::file_type::regular || fs::file_size(owner, error) > 200) {
         return false;
@@ -140,7 +106,7 @@ std::filesystem::path make_own_folder()
 {
     remove_folders_left_behind();
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    unsigned long process = this_process();
+    unsigned long process = platform::this_process();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                        ("gauge-bench-live-" + std::to_string(process) + "-" +
@@ -158,24 +124,14 @@ std::filesystem::path make_own_folder()
 sound_library_switch::sound_library_switch(std::filesystem::path stand_in)
     : folder_(make_own_folder()), placement_(std::move(stand_in), folder_)
 {
-#if defined(_WIN32)
-    // A bare LoadLibrary("GaugeSound") would find the copy beside the
-    // program first; from here on it searches the system folder and ours.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS);
-    AddDllDirectory(folder_.wstring().c_str());
-#else
-    // The modules' loader looks in the working folder only.
-    std::filesystem::current_path(folder_);
-#endif
+    platform::search_libraries_in(folder_);
     set_present(available());
 }
 
 sound_library_switch::~sound_library_switch()
 {
     std::error_code ignored;
-#if !defined(_WIN32)
-    std::filesystem::current_path(folder_.parent_path(), ignored);
-#endif
+    platform::stop_searching_libraries_in(folder_);
     // Only what this switch put there: the copy and its retired copies.
     std::filesystem::remove(placement_.file(), ignored);
     for (const std::filesystem::path& retired : retired_) {
