@@ -18,6 +18,7 @@ import subprocess
 import sys
 import time
 import unittest
+import urllib.error
 import urllib.request
 import zlib
 
@@ -230,6 +231,81 @@ class opening(unittest.TestCase):
             self.assertEqual(server.wait(timeout=120), 0)
         self.assertEqual(read("panel.cfg"), BUILDER_PANEL, "serve writes nothing unless asked to save")
         self.assertFalse(os.path.exists(os.path.join(WORK, "panel.cfg.bak")))
+
+    def test_serve_edits_only_what_it_is_asked_and_saves_only_its_panel_file(self):
+        write("edited.cfg", BUILDER_PANEL)
+        for name in ("edited.cfg.bak",):
+            if os.path.exists(os.path.join(WORK, name)):
+                os.remove(os.path.join(WORK, name))
+        command = LAUNCHER + [PROGRAM, "serve", "edited.cfg", "--port", "0", "--gauges", GAUGES]
+        server = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        address = None
+        try:
+            seen = b""
+            deadline = time.time() + 120
+            while b"http://127.0.0.1:" not in seen and time.time() < deadline:
+                seen += server.stdout.readline()
+            address = re.search(rb"http://127\.0\.0\.1:\d+/", seen).group(0).decode()
+
+            def post(operation, body, content_type="application/json"):
+                request = urllib.request.Request(address + "api/" + operation, data=json.dumps(body).encode(),
+                                                 method="POST", headers={"Content-Type": content_type})
+                try:
+                    with urllib.request.urlopen(request, timeout=60) as answer:
+                        return answer.status, json.loads(answer.read())
+                except urllib.error.HTTPError as error:
+                    return error.code, json.loads(error.read() or b"{}")
+
+            for body, words in (
+                    ({"window": "Window00", "module": "../../elsewhere/x", "x": 0, "y": 0},
+                     "/module: expected the name of a module of the gauges folder"),
+                    ({"window": "Window00", "module": "ZEL2_AOA", "x": 0, "y": 0, "width": 0},
+                     "expected a width and height from 1 to 16384"),
+                    ({"window": "Window09", "module": "ZEL2_AOA", "x": 0, "y": 0},
+                     "/window: no window 'Window09' (the panel has Window00, Window01, Vcockpit01)"),
+                    ({"window": "Window00", "module": "ZEL2_Nothing", "x": 0, "y": 0}, "ZEL2_Nothing"),
+                    ({"window": "Window00", "module": "ZEL2_AOA", "x": 0, "y": 0, "path": "/etc/passwd"},
+                     "/path: unknown key")):
+                status, answer = post("layout_add", body)
+                self.assertEqual(status, 400, body)
+                self.assertIn(words, answer["error"], body)
+            status, answer = post("layout_move", {"window": "Window00", "key": "gauge07", "x": 1, "y": 1,
+                                                  "width": 10, "height": 10})
+            self.assertEqual((status, answer["error"]), (400, "/key: no gauge line 'gauge07' in [Window00]"))
+            # A page of another origin cannot save: the guard refuses a body that is not JSON.
+            status, _ = post("layout_move", {"window": "Window00", "key": "gauge01", "x": 5, "y": 5,
+                                             "width": 200, "height": 200}, content_type="text/plain")
+            self.assertNotEqual(status, 200)
+            status, _ = post("layout_save", {}, content_type="text/plain")
+            self.assertNotEqual(status, 200)
+            self.assertEqual(read("edited.cfg"), BUILDER_PANEL, "nothing refused changed the file")
+            self.assertFalse(os.path.exists(os.path.join(WORK, "edited.cfg.bak")))
+
+            status, answer = post("layout_move", {"window": "Window00", "key": "gauge01", "x": 5, "y": 6,
+                                                  "width": 200, "height": 200})
+            self.assertEqual(status, 200, answer)
+            self.assertTrue(answer["layout"]["edited"])
+            status, answer = post("layout_save", {})
+            self.assertEqual(status, 200, answer)
+            self.assertEqual(answer["saved"]["written"], True)
+            self.assertEqual(read("edited.cfg"), BUILDER_PANEL.replace(b"gauge01=ZEL2_VSI!ZEL2_VSI, 250, 20,",
+                                                                       b"gauge01=ZEL2_VSI!ZEL2_VSI, 5, 6,"))
+            self.assertEqual(read("edited.cfg.bak"), BUILDER_PANEL)
+            # Changed on disk since it was saved: the next Save is refused and the file kept.
+            write("edited.cfg", BUILDER_PANEL)
+            post("layout_move", {"window": "Window00", "key": "gauge01", "x": 7, "y": 6, "width": 200, "height": 200})
+            status, answer = post("layout_save", {})
+            self.assertEqual(status, 400)
+            self.assertIn("changed on disk since it was opened", answer["error"])
+            self.assertEqual(read("edited.cfg"), BUILDER_PANEL)
+            files = sorted(name for name in os.listdir(WORK) if name.startswith("edited"))
+            self.assertEqual(files, ["edited.cfg", "edited.cfg.bak"], "serve wrote no other file")
+        finally:
+            if address:
+                request = urllib.request.Request(address + "api/quit", data=b"{}", method="POST",
+                                                 headers={"Content-Type": "application/json"})
+                urllib.request.urlopen(request, timeout=30).read()
+            self.assertEqual(server.wait(timeout=120), 0)
 
 
 class layout_command(unittest.TestCase):
