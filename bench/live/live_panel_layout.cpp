@@ -105,7 +105,7 @@ json live_panel::layout_state() const
         windows.push_back({{"section", window.section},
                            {"title", window.title},
                            {"virtual_cockpit", window.virtual_cockpit},
-                           {"texture", window.texture},
+                           {"texture", message_excerpt(window.texture)},
                            {"size", {window.width, window.height}}});
     }
     json items = json::array();

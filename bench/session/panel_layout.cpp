@@ -284,7 +284,7 @@ private:
             return true;
         }
         if (key == "texture" && window_->virtual_cockpit) {
-            window_->texture = std::string(value);
+            window_->texture = message_excerpt(value);  // shown in pages and JSON: UTF-8 only
             return true;
         }
         if (key == "background_color") {

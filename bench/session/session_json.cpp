@@ -1,6 +1,7 @@
 #include "session_json.h"
 
 #include "host_catalogue.h"
+#include "message_text.h"
 #include "panel_host.h"
 #include "program_paths.h"
 
@@ -243,13 +244,13 @@ json placeholders_json(const panel_session& session)
 {
     json placeholders = json::array();
     for (const session_placeholder& placeholder : session.placeholders()) {
-        placeholders.push_back({{"module", placeholder.module_name},
-                                {"gauge", placeholder.gauge_name},
+        placeholders.push_back({{"module", message_excerpt(placeholder.module_name, 200)},
+                                {"gauge", message_excerpt(placeholder.gauge_name, 200)},
                                 {"window", session.layout().windows.at(placeholder.window).section},
                                 {"key", placeholder.key},
                                 {"place", {placeholder.x, placeholder.y, placeholder.width, placeholder.height}},
-                                {"reason", placeholder.reason},
-                                {"source", placeholder.source}});
+                                {"reason", message_excerpt(placeholder.reason, 200)},
+                                {"source", message_excerpt(placeholder.source, 400)}});
     }
     return placeholders;
 }

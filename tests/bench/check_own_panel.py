@@ -179,6 +179,16 @@ class opening(unittest.TestCase):
         self.assertEqual(sorted(report["window_pictures"]), ["Vcockpit01", "Window00", "Window01"])
         self.assertEqual([g["name"] for g in report["gauges"]], ["ZEL2_VSI", "ZEL2_Clock", "ZEL2_Compass", "ZEL2_RMI"])
 
+    def test_windows_1252_names_reach_the_json_as_text(self):
+        write("names.cfg", b"[Window00]\r\nsize=300,300\r\ngauge00=Jauge_\xe9!Alti\xe8tre, 0, 0, 100, 100\r\n"
+                           b"gauge01=ZEL2_VSI!ZEL2_VSI, 100, 0\r\n[Vcockpit01]\r\npixel_size=64,64\r\ntexture=$T\xe9\r\n"
+                           b"gauge00=ZEL2_Clock!ZEL2_Clock, 0, 0, 64, 64\r\n")
+        shutil.rmtree(os.path.join(WORK, "names-pictures"), ignore_errors=True)
+        out, _ = bench("render", "names.cfg", "--gauges", GAUGES, "--json", "--out", "names-pictures")
+        (placeholder,) = json.loads(out)["placeholders"]
+        self.assertEqual((placeholder["module"], placeholder["gauge"]), ("Jauge_\\xE9", "Alti\\xE8tre"))
+        self.assertTrue(os.path.exists(os.path.join(WORK, "names-pictures", "T-xE9.png")), "named after its texture")
+
     def test_strict_refuses_as_before_and_skip_draws_a_placeholder(self):
         _, err = bench("render", "panel.cfg", "--gauges", GAUGES, "--strict", "--no-pictures", expect=1)
         self.assertIn("panel.cfg:14: Other_Maker: no module file Other_Maker.gau in the gauges folder", err)

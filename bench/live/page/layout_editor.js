@@ -300,7 +300,8 @@ function buildHandles() {
   const kept = new Map(editor.handles.map((h) => [h.dataset.window + "/" + h.dataset.key, h]));
   editor.handles = [];
   for (const item of editor.layout.items) {
-    if (live.windowShown >= 0 && live.windowShown !== item.window) continue;
+    // A gauge of no panel line (one module served alone) has nothing to edit.
+    if (!item.key || (live.windowShown >= 0 && live.windowShown !== item.window)) continue;
     const id = item.window + "/" + item.key;
     let handle = kept.get(id);
     kept.delete(id);
