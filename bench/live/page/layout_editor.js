@@ -13,6 +13,7 @@ const editor = {
   chosen: null,      // {window, key} of the chosen item
   handles: [],
   placeholderShape: "",
+  wanted: new Map(),  // "window/key" -> the place asked for, while moves are on their way
 };
 window.layoutEditor = editor;
 
@@ -224,6 +225,11 @@ async function layoutCall(operation, body) {
 }
 
 function takeLayout(layout) {
+  // An answer to an earlier move must not undo a later one still on its way.
+  for (const item of layout.items) {
+    const wanted = editor.wanted.get(item.window + "/" + item.key);
+    if (wanted) item.place = wanted.slice();
+  }
   editor.layout = layout;
   const modules = byId("layout-add-module");
   const names = JSON.stringify(layout.modules);
@@ -362,6 +368,7 @@ function sendMove(item, place, toWindow) {
   const body = { window: sectionOf(item), key: item.key, x: place[0], y: place[1], width: place[2], height: place[3] };
   if (toWindow && toWindow !== body.window) body.to_window = toWindow;
   item.place = place.slice();
+  if (!body.to_window) editor.wanted.set(item.window + "/" + item.key, place.slice());
   return moves(body);
 }
 
@@ -386,6 +393,9 @@ const moves = (() => {
         } catch (error) { /* shown */ }
       }
       running = null;
+      // Every move answered: the workbench's places are the ones to show.
+      editor.wanted.clear();
+      if (editor.layout) layoutCall("layout").catch(() => {});
     })();
     return running;
   };
