@@ -47,6 +47,20 @@ bool in_executable_section(const pe_image& image, uint32_t rva)
     return section != nullptr && section->executable();
 }
 
+// What the loader is asked to load is a 32-bit library for i386.
+std::string format_fault(const pe_image& image)
+{
+    if (!image.is_pe32_i386()) {
+        return "machine " + hex(image.machine()) + " with optional header " + hex(image.optional_magic()) +
+               ": not a PE32 file for i386 (machine 0x14c, header 0x10b)";
+    }
+    if (!image.is_dll()) {
+        return "its characteristics " + hex(image.characteristics()) +
+               " lack the DLL flag 0x2000: a program, not a library";
+    }
+    return "";
+}
+
 std::string headers_fault(const pe_image& image)
 {
     if (image.image_size() == 0 || image.image_size() > largest_image) {
@@ -139,6 +153,14 @@ std::string directories_fault(const pe_image& image)
         if (!within_image(image, dir.rva, dir.size)) {
             return "data directory " + std::to_string(index) + " spans " + hex(dir.rva) + " + " + hex(dir.size) +
                    ", past the image's " + hex(image.image_size()) + " bytes";
+        }
+        // The loader takes a directory of no bytes for none: the exports,
+        // imports or resources read from its address would not be the ones
+        // the loader finds.
+        if (index <= 2 && dir.size == 0) {
+            return "data directory " + std::to_string(index) + " (" +
+                   (index == 0 ? "exports" : index == 1 ? "imports" : "resources") + ") is at " + hex(dir.rva) +
+                   " with a size of 0";
         }
     }
     return "";
@@ -246,7 +268,7 @@ std::string module_image_fault(const pe_image& image)
         std::function<std::string(const pe_image&)> run;
     };
     static const step steps[] = {
-        {"size", cut_short_fault},
+        {"size", cut_short_fault},      {"format", format_fault},
         {"headers", headers_fault},     {"sections", sections_fault}, {"directories", directories_fault},
         {"exports", exports_fault},     {"imports", imports_fault},
         {"resources", resources_fault}, {"TLS", tls_fault},           {"relocations", relocations_fault},

@@ -13,7 +13,8 @@ cmake --install build/win32 --prefix dist >/dev/null
 echo "modules in dist/gauges/:"
 ls dist/gauges
 echo "flying the default scenario: dist/bench/gauge-bench run --force"
-# --force: the report of the previous main job is replaced (nothing else would be).
+# The report of the previous main job is replaced while it holds only what the bench wrote; --force
+# replaces one of an earlier bench too, whose marker lists no files (a folder with anything else is refused).
 dist/bench/gauge-bench run --force
 echo "the release: scripts/release.sh"
 scripts/release.sh --allow-dirty

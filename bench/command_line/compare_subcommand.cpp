@@ -15,6 +15,6 @@ subcommand add_compare_subcommand(CLI::App& program)
     command->add_option("--tolerance", options->tolerance,
                                 "channel levels a pixel may differ by and still count as the same")
         ->capture_default_str();
-    command->add_flag("--force", options->force, "replace a previous comparison of gauge-bench in --out");
+    command->add_flag("--force", options->force, "also replace a comparison of an earlier gauge-bench whose marker lists no files (one holding only what the bench wrote is replaced anyway)");
     return {command, [options] { return bench::compare_command(*options); }, 2};
 }

@@ -17,7 +17,7 @@ subcommand add_run_subcommand(CLI::App& program)
     command->add_option("--out", options->out, "report folder")->capture_default_str();
     command->add_option("--every", options->every, "keep a picture of every Nth frame (default: two a second)");
     command->add_flag("--quiet", options->quiet, "no progress line");
-    command->add_flag("--force", options->force, "replace a previous report of gauge-bench in the --out folder");
+    command->add_flag("--force", options->force, "also replace a report of an earlier gauge-bench whose marker lists no files (one holding only what the bench wrote is replaced anyway)");
     command->add_flag("--allow-module-paths", options->allow_module_paths,
                           "let the panel.cfg name module files by path, not only by name in the gauges folder");
     command->add_option("--max-pictures", options->max_pictures,

@@ -408,7 +408,9 @@ std::optional<int> watch_from_outside()
     WaitForSingleObject(copy.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(copy.hProcess, &status);
-    if (page->finished != 0 || page->reported != 0) {
+    // Ended by itself, by its own fault report, or by Ctrl+C: nothing to add.
+    constexpr DWORD ended_by_ctrl_c = 0xC000013A;
+    if (page->finished != 0 || page->reported != 0 || status == ended_by_ctrl_c) {
         return static_cast<int>(status);
     }
     // Ended without a word: what it was doing is in the page.

@@ -17,7 +17,9 @@ any crash, hang or disagreement.
 
 usage: check_module_mutations.py WORK GAUGES_DIR BENCH [LAUNCHER] [--count N] [--jobs N] [--seed N]
 
-The default count (330) is what the tests run; the sweep runs 2,100 or more.
+A copy those checks pass and the bench does not draw is validated again
+with every check, whose verdict counts. The default count (330) is what the
+tests run; the sweep runs 2,100 or more.
 """
 import argparse
 import concurrent.futures
@@ -38,6 +40,7 @@ CRASH_SIGNS = ("Unhandled exception", "starting debugger", "Unhandled page fault
 VALIDATE_CHECKS = "pe,records,lifecycle.entry_point"
 COMMAND_SECONDS = 60
 BATCH = 200  # module files to one validate command
+retried = []  # commands that did not answer in time once and were run again
 
 
 def u32(data, at):
@@ -143,6 +146,11 @@ def bench_verdict(bench, arguments):
     """What render or inspect said: (outcome, text); outcome is drawn, refused, damaged, faulted, crashed or hung."""
     code, out, err, hung = run(bench + arguments, COMMAND_SECONDS)
     if hung:
+        # Once more, with more time: many programs starting under Wine at
+        # once can keep one waiting; a module that hangs hangs again.
+        retried.append(" ".join(arguments[:2]))
+        code, out, err, hung = run(bench + arguments, 3 * COMMAND_SECONDS)
+    if hung:
         return "hung", err.strip()[:300]
     lines = err.strip().splitlines()
     if any(sign in out + err for sign in CRASH_SIGNS) or code not in (0, 1):
@@ -209,6 +217,21 @@ def check(given, bench):
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=given.jobs) as pool:
         results = list(pool.map(try_copy, copies))
+
+    # A copy these checks pass but the bench does not draw is validated with
+    # every check: only what validate passes whole must be drawn.
+    suspects = sorted(name for name, _, (render, _), (inspect, _) in results
+                      if verdicts.get(name) and (render != "drawn" or inspect != "drawn"))
+    for start in range(0, len(suspects), BATCH):
+        batch = suspects[start:start + BATCH]
+        code, output, err, hung = run(bench + ["validate", "--json", "--seed", "1", "--timeout", "20", "--jobs",
+                                               str(given.jobs)] + batch, 3600)
+        if hung or code not in (0, 1) or "{" not in output:
+            print((output + err)[-4000:])
+            print(f"validate {'hung' if hung else 'ended with ' + str(code)} on the copies the bench did not draw")
+            return 1
+        for module in json.loads(output[output.index("{"):])["modules"]:
+            verdicts[module["file"]] = all(c["status"] != "fail" for c in module["checks"])
     for name, kind, (render, render_text), (inspect, inspect_text) in results:
         base = os.path.basename(os.path.dirname(name))
         f = figures[kind]
@@ -233,8 +256,9 @@ def check(given, bench):
                 faults.append(f"{base}: the file check passes it, {command} calls it damaged: {text}")
 
     print(f"{len(copies)} damaged copies of {', '.join(MODULES)} (seed {given.seed}); {len(passed)} pass the file "
-          f"check and are validated ({VALIDATE_CHECKS}); every copy rendered and inspected; "
-          f"{time.monotonic() - started:.0f} s")
+          f"check and are validated ({VALIDATE_CHECKS}; with every check where the bench did not draw one, "
+          f"{len(suspects)}); every copy rendered and inspected ({len(retried)} run again after "
+          f"{COMMAND_SECONDS} s without an answer); {time.monotonic() - started:.0f} s")
     print(f"{'kind':16} {'tried':>6} {'refused':>8} {'validated':>10} {'drawn':>6} {'crashes':>8} {'hangs':>6} "
           f"{'disagreements':>14}")
     total = {key: 0 for key in figures[KINDS[0]]}
