@@ -270,6 +270,8 @@ def check(given, bench):
               f"{f['hangs']:6} {f['disagreements']:14}")
     print(f"{'all':16} {total['tried']:6} {total['refused']:8} {total['validated']:10} {total['drawn']:6} "
           f"{total['crashes']:8} {total['hangs']:6} {total['disagreements']:14}")
+    for command in retried[:20]:
+        print(f"gave no answer within {COMMAND_SECONDS} s once, answered when run again: {command}")
     for fault in faults[:200]:
         print(fault)
     if len(faults) > 200:
