@@ -113,7 +113,7 @@ function drawTables(layer, tables) {
   for (const area of tables.mouse.areas) {
     const [x, y, w, h] = area.whole_gauge ? [0.5, 0.5, width - 1, height - 1] : area.box;
     drawBox(layer, "mouse-area", overlayColours.mouse, x, y, w, h,
-      "area " + area.number + ": " + area.cursor_name, fontSize, true);
+      "area " + area.number + ": " + area.cursor_name, fontSize * 0.8, true);
   }
 }
 
