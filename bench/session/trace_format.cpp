@@ -34,8 +34,7 @@ json name_or_null(const std::string* name)
 
 std::string value_text(double value)
 {
-    const nlohmann::json number = value_json(value);
-    return number.is_string() ? number.get<std::string>() : number.dump();
+    return number_text(value);
 }
 
 // A handle as the trace names it: "GaugeSound 0x6f400000", or the number alone.

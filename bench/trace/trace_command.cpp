@@ -47,9 +47,11 @@ private:
         }
         ++printed_;
         if (options_.json) {
-            std::cout << trace_entry_json(entry).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+            std::cout << trace_entry_json(entry).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                      << '\n'
+                      << std::flush;
         } else {
-            std::cout << trace_entry_text(entry) << '\n';
+            std::cout << trace_entry_text(entry) << '\n' << std::flush;
         }
     }
 

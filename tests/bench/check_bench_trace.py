@@ -54,7 +54,8 @@ class trace_command(unittest.TestCase):
                          (65, "vertical_speed", 1500, "module"))
         self.assertTrue(all(e["answer"] is None for e in lines if e["kind"] == "LoadLibraryA"))
         text, _ = bench("trace", "ZEL2_VSI", "--set", "65=1500", "--cycles", "1", "--gauges", GAUGES)
-        self.assertIn("ZEL2_VSI, update: lookup_var vertical_speed (65) = 1500", text)
+        self.assertIn("#4 frame 0 ZEL2_VSI, update: lookup_var vertical_speed (65) = 1500", text.splitlines(),
+                      "the value in its shortest form, the name beside the token")
 
     def test_the_collectives_kill_releases_the_library_before_it_withdraws_its_name(self):
         lines = trace_lines("ZEL2_Collective", "--cycles", "1", cwd=WITH_SOUND)
