@@ -37,6 +37,30 @@ bool process_may_live(unsigned long process)
     return platform::process_may_live(process);
 }
 
+// The live panel's modules folder: numbered folders, each with at most one
+// file (a module's copy under its own name), and nothing else.
+bool only_module_copies(const fs::path& modules)
+{
+    std::error_code error;
+    if (fs::symlink_status(modules, error).type() != fs::file_type::directory) {
+        return false;
+    }
+    static const std::regex numbered("[0-9]{1,9}");
+    for (const fs::directory_entry& copy : fs::directory_iterator(modules, error)) {
+        if (copy.symlink_status(error).type() != fs::file_type::directory ||
+            !std::regex_match(copy.path().filename().string(), numbered)) {
+            return false;
+        }
+        int files = 0;
+        for (const fs::directory_entry& file : fs::directory_iterator(copy.path(), error)) {
+            if (file.symlink_status(error).type() != fs::file_type::regular || ++files > 1) {
+                return false;
+            }
+        }
+    }
+    return !error;
+}
+
 bool ours_to_remove(const fs::path& folder, unsigned long process)
 {
     std::error_code error;
@@ -60,8 +84,7 @@ bool ours_to_remove(const fs::path& folder, unsigned long process)
     static const std::regex ours(std::string("gauge-bench-owner\\.txt|") +
                                  standin::sound_library_file_name().string() + "(\\.partial)?|gone-[0-9]{1,9}\\.bin");
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().filename() == modules_folder &&
-            entry.symlink_status(error).type() == fs::file_type::directory) {
+        if (entry.path().filename() == modules_folder && only_module_copies(entry.path())) {
             continue;  // the copies the modules ran from
         }
         if (entry.symlink_status(error).type() != fs::file_type::regular ||

@@ -811,6 +811,7 @@ class ending(unittest.TestCase):
             path = os.path.join(temporary, name)
             os.mkdir(path)
             for file, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(path, file)), exist_ok=True)
                 with open(os.path.join(path, file), "w") as out:
                     out.write(text)
             return path
@@ -827,6 +828,9 @@ class ending(unittest.TestCase):
             folder("gauge-bench-live-%d-3" % dead, {"gauge-bench-owner.txt": owner % dead, "notes.txt": "mine"}),
             folder("gauge-bench-live-%d-4" % dead, {"gauge-bench-owner.txt": owner % (dead + 1)}),
             folder("gauge-bench-live-%d-5x" % dead, {"gauge-bench-owner.txt": owner % dead}),
+            folder("gauge-bench-live-%d-7" % dead, {"gauge-bench-owner.txt": owner % dead, "modules/notes.txt": "mine"}),
+            folder("gauge-bench-live-%d-8" % dead, {"gauge-bench-owner.txt": owner % dead, "modules/1/A.gau": "a",
+                                                    "modules/1/mine.txt": "mine"}),
             folder("elsewhere", {"gauge-bench-owner.txt": owner % dead}),
         ]
         os.symlink(kept[-1], os.path.join(temporary, "gauge-bench-live-%d-6" % dead))
@@ -839,6 +843,8 @@ class ending(unittest.TestCase):
                 self.assertTrue(os.path.exists(path), path)
             self.assertTrue(os.path.exists(os.path.join(kept[-2], "gauge-bench-owner.txt")))
             self.assertTrue(os.path.exists(os.path.join(kept[2], "notes.txt")))
+            self.assertTrue(os.path.exists(os.path.join(kept[5], "modules", "notes.txt")))
+            self.assertTrue(os.path.exists(os.path.join(kept[6], "modules", "1", "mine.txt")))
         finally:
             code, out, err = later.quit()
         self.assertEqual(code, 0, err)
