@@ -151,6 +151,10 @@ test("the pixels painted are render's, exactly", async () => {
   await api("set", { variables: values });
   serial = (await api("cycle", { count: 3 })).live.serial;
   await page.waitForFunction((s) => window.live.serial >= s, serial);
+  // The state the page rebuilt from the changes it was sent is the workbench's.
+  const [shown, answered] = await page.evaluate(async () =>
+    [window.live.state, await (await fetch("/api/state")).json()]);
+  assert.deepEqual(shown, answered);
   const names = await page.evaluate(() => window.live.state.live.places.map((p) => p.name));
   const out = path.join(setting.work, "painted-render");
   rmSync(out, { recursive: true, force: true });

@@ -51,7 +51,7 @@ const fixed = (value) => value.toFixed(1);
 // frame whether the picture shown changed and from which value it was drawn.
 // The page shows a picture in an <img> (the value kept when its source is
 // set) or paints it into a <canvas> (its count of pictures painted, with
-// the state it applied with them).
+// the state they were drawn from).
 function installProbe([name, selector, token]) {
   const index = window.live.state.live.places.findIndex((place) => place.name === name);
   const shown = window.live.images[index];
@@ -75,7 +75,7 @@ function installProbe([name, selector, token]) {
       if (shown.complete) { key = shown.src; value = valueOfSource.get(key); }
     } else {
       key = window.live.painted[index];
-      value = window.live.state.variables[token];
+      value = (window.live.paintedFrom || window.live.state).variables[token];
     }
     if (key !== null && key !== last) {
       last = key;

@@ -104,7 +104,8 @@ async function pageRun(page, run) {
         }
         const painted = window.live.painted[index] || 0;
         const look = () => {
-          if ((window.live.painted[index] || 0) > painted && window.live.state.variables["65"] === value) {
+          const from = window.live.paintedFrom || window.live.state;
+          if ((window.live.painted[index] || 0) > painted && from.variables["65"] === value) {
             resolve(performance.now());
           } else {
             requestAnimationFrame(look);

@@ -22,23 +22,26 @@
     Object.defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
   }
 
+  // A new value: what changed is copied along its path, the rest shared, so
+  // that the state the page shows (live.state) stays as it was until shown.
   function applyChange(value, change) {
     if (change === null) return value;
     if (Object.hasOwn(change, "=")) return change["="];
     if (Object.hasOwn(change, "{") || Object.hasOwn(change, "-")) {
-      for (const key of change["-"] || []) delete value[key];
+      const result = { ...value };
+      for (const key of change["-"] || []) delete result[key];
       const keys = change["{"] || {};
       for (const key of Object.keys(keys)) {
-        put(value, key, applyChange(Object.hasOwn(value, key) ? value[key] : undefined, keys[key]));
+        put(result, key, applyChange(Object.hasOwn(result, key) ? result[key] : undefined, keys[key]));
       }
-      return value;
+      return result;
     }
-    if (change["<"]) value.splice(0, change["<"]);
+    const result = value.slice(change["<"] || 0);
     const items = change["["] || {};
-    for (const index of Object.keys(items)) value[Number(index)] = applyChange(value[Number(index)], items[index]);
-    if (change["+"]) value.push(...change["+"]);
-    if (change["#"] !== undefined) value.length = change["#"];
-    return value;
+    for (const index of Object.keys(items)) result[Number(index)] = applyChange(result[Number(index)], items[index]);
+    if (change["+"]) result.push(...change["+"]);
+    if (change["#"] !== undefined) result.length = change["#"];
+    return result;
   }
   live.applyChange = applyChange;
 
@@ -51,7 +54,7 @@
     const [x, y, w, h] = picture.box;
     if (!(w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= width && y + h <= height) ||
         picture.offset + w * h * 4 > pixels.length) {
-      throw new Error("a picture of " + live.state.gauges[picture.gauge].name + " outside its gauge");
+      throw new Error("a picture of " + live.latest.gauges[picture.gauge].name + " outside its gauge");
     }
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -62,20 +65,41 @@
     live.painted[picture.gauge] = (live.painted[picture.gauge] || 0) + 1;
   }
 
+  // The text of the page (values, logs, controls) follows at most this
+  // often; the pictures are painted as they come.
+  const textPeriod = 100;
+  let textShownAt = -Infinity;
+  let textTimer = null;
+  function showText() {
+    clearTimeout(textTimer);
+    textTimer = null;
+    textShownAt = performance.now();
+    live.show(live.latest);
+  }
+  function showTextSoon() {
+    if (textTimer !== null) return;
+    const wait = textShownAt + textPeriod - performance.now();
+    if (wait <= 0) showText();
+    else textTimer = setTimeout(showText, wait);
+  }
+
   function receive(frame) {
     const view = new DataView(frame.buffer, frame.byteOffset, frame.byteLength);
     const length = view.getUint32(0, true);
     if (4 + length > frame.length) throw new Error("a frame shorter than its own state");
     const message = JSON.parse(new TextDecoder().decode(frame.subarray(4, 4 + length)));
-    const state = message.full ? message.state : applyChange(live.state, message.changes);
-    // The panel's canvases first, also when the layout editor changed them.
-    const first = !live.built || live.shapeOf(state) !== live.shape;
-    if (first) live.show(state);  // the panel's canvases first
+    const state = message.full ? message.state : applyChange(live.latest, message.changes);
+    live.latest = state;
+    // A new panel, or gauges added, moved or taken out: the canvases first.
+    const reshaped = !live.built || live.shapeOf(state) !== live.shape;
+    if (reshaped) showText();
     const pixels = frame.subarray(4 + length);
-    live.state = state;
     for (const picture of message.pictures) paint(picture, pixels);
-    if (message.pictures.length > 0) live.paintedSerial = message.serial;
-    if (!first) live.show(state);
+    if (message.pictures.length > 0) {
+      live.paintedSerial = message.serial;
+      live.paintedFrom = state;
+    }
+    if (!reshaped) showTextSoon();
     showReload(state);
     watchDisplay();
   }
@@ -128,7 +152,7 @@
     shownAt.forEach((times, g) => { if (times && times.length > most) { most = times.length; busiest = g; } });
     const rate = busiest >= 0 && most > 1 ? (most - 1) / Math.max(0.001, (now - shownAt[busiest][0]) / 1000) : 0;
     live.picturesPerSecond = rate;
-    const text = (busiest >= 0 && most > 1 ? live.state.gauges[busiest].name + " " + rate.toFixed(1) + " pictures/s painted"
+    const text = (busiest >= 0 && most > 1 ? live.latest.gauges[busiest].name + " " + rate.toFixed(1) + " pictures/s painted"
       : "no picture changing") +
       (live.changeToPicture !== null ? ", change to picture " + live.changeToPicture.toFixed(0) + " ms" : "");
     const shown = document.getElementById("rate");
