@@ -65,6 +65,20 @@ json live_panel::inputs_json() const
 
 // What a recording saved now would hold: the frames flown since the last
 // restart and what was done by hand in them.
+namespace {
+
+// The catalogue's names of key events, for the page's log and clicks.
+json key_event_names()
+{
+    json names = json::object();
+    for (const host_catalogue::key_event& event : host_catalogue::key_events()) {
+        names[std::to_string(event.event)] = event.name;
+    }
+    return names;
+}
+
+}  // namespace
+
 json live_panel::recorded_json() const
 {
     size_t values = 0;
@@ -139,7 +153,8 @@ json live_panel::state() const
                       {"scenario", scenario_state},
                       {"not_recordable", not_recordable_},
                       {"recorded", recorded_json()},
-                      {"reloads", reloads_json()}};
+                      {"reloads", reloads_json()},
+                      {"key_event_names", key_event_names()}};
     answers_.add_to_state(result);
     return result;
 }

@@ -99,10 +99,13 @@ test("dragging the vertical speed slider moves the needle's value and its pictur
 
 test("clicking the landing gear knob sends 65570 and the log shows it", async () => {
   await api("set", { variables: { 331: 16383, 60: 0 } });
+  // The first view holds gear_up_lock at 1; the knob goes up once an update has read the 0.
+  const frames = await page.evaluate(() => window.live.state.frames);
+  await page.waitForFunction((f) => window.live.state.frames > f + 1, frames);
   const point = await pagePoint("ZEL2_Landing_Gear", 90, 330);
   await page.mouse.click(point.x, point.y);
-  await page.waitForFunction(() => document.getElementById("key-events").textContent.includes("key event 65570"));
-  await page.waitForFunction(() => /sent key event 65570/.test(document.getElementById("click-line").textContent));
+  await page.waitForFunction(() => document.getElementById("key-events").textContent.includes("gear_toggle (65570)"));
+  await page.waitForFunction(() => /sent gear_toggle \(65570\)/.test(document.getElementById("click-line").textContent));
 });
 
 test("hovering the heading knob shows its tooltip and cursor", async () => {
@@ -144,7 +147,8 @@ test("a run recorded by hand replays through run to the same final state", async
   let serial = await page.evaluate(() => window.live.serial);
   await page.click("#restart");
   await waitForSerialPast(serial);
-  await page.waitForFunction(() => window.live.state.frames === 0);
+  // Restart and record shows the panel as it starts: its first cycle flown.
+  await page.waitForFunction(() => window.live.state.frames === 1);
   const setValue = async (token, value) => {
     const box = page.locator(`#inputs .input[data-token="${token}"] input[type=text]`);
     await box.fill(String(value));
@@ -167,7 +171,7 @@ test("a run recorded by hand replays through run to the same final state", async
   await page.waitForFunction(() => window.live.state.key_events.some((e) => e.event === 65570));
   await step(2);
   const frames = await page.evaluate(() => window.live.state.frames);
-  assert.equal(frames, 7);
+  assert.equal(frames, 8);
   const downloading = page.waitForEvent("download");
   await page.click("#save-record");
   const download = await downloading;

@@ -58,11 +58,20 @@ function latestOnly(send) {
   };
 }
 
+// The shortest text that reads back as the same double (29.92, not 29.920000000000002).
 function numberText(value) {
   if (typeof value === "string") return value;  // "nan", "inf", "-inf"
-  if (Number.isInteger(value)) return String(value);
-  return String(Math.round(value * 1e6) / 1e6);
+  return String(value);
 }
+
+// "vertical_speed (65)": a token by the catalogue's name, the number beside it.
+function tokenText(token) {
+  const input = live.inputs && live.inputs.find((i) => i.token === token);
+  return input && input.name ? input.name + " (" + token + ")" : "token " + token;
+}
+
+const serviceIds = { install: 2, initialise: 4, update: 6, draw: 10, kill: 12 };
+const serviceText = (name) => (serviceIds[name] !== undefined ? name + " (" + serviceIds[name] + ")" : name);
 
 function element(tag, text, className) {
   const node = document.createElement(tag);
@@ -88,10 +97,35 @@ function gaugePixel(event, index) {
   };
 }
 
+// The mouse area under the pointer, outlined as the report draws it.
+function showAreaOutline(index, area) {
+  const outline = $("area-outline");
+  const gauge = live.state.gauges[index];
+  if (!area || area.whole_gauge || (area.box[2] === 0 && area.box[3] === 0)) { outline.hidden = true; return; }
+  const image = live.images[index];
+  const [x, y, w, h] = area.box;
+  const scaleX = image.offsetWidth / gauge.size[0];
+  const scaleY = image.offsetHeight / gauge.size[1];
+  outline.style.left = (image.offsetLeft + x * scaleX) + "px";
+  outline.style.top = (image.offsetTop + y * scaleY) + "px";
+  outline.style.width = (w * scaleX) + "px";
+  outline.style.height = (h * scaleY) + "px";
+  outline.hidden = false;
+}
+
+function hideHover() {
+  live.hovering = null;
+  $("hover").hidden = true;
+  $("area-outline").hidden = true;
+}
+
 const sendHover = latestOnly(async (wish) => {
   const answer = await call("hover", wish.at);
+  // An answer that comes after the mouse has left shows nothing.
+  if (live.hovering !== wish.index) return;
   const hit = answer.hover;
   const image = live.images[wish.index];
+  showAreaOutline(wish.index, hit.area);
   image.style.cursor = cursorStyles[hit.cursor_name] || "default";
   const tip = $("hover");
   if (hit.tooltip && hit.area) {
@@ -139,35 +173,66 @@ function buildPanel(state) {
     image.style.height = place.place[3] + "px";
     image.hidden = live.windowShown >= 0 && live.windowShown !== place.window;
     image.addEventListener("mousemove", (event) => {
+      live.hovering = index;
       sendHover({ index, at: gaugePixel(event, index), clientX: event.clientX, clientY: event.clientY });
     });
-    image.addEventListener("mouseleave", () => { $("hover").hidden = true; });
+    image.addEventListener("mouseleave", hideHover);
     image.addEventListener("click", async (event) => {
       const at = gaugePixel(event, index);
       try {
         const answer = await call("click", at);
         const click = answer.click;
-        const sent = click.key_events.map((e) => String(e.event)).join(", ");
+        const sent = click.key_events.map((e) => keyEventText(e.event)).join(", ");
         $("click-line").textContent = "click on " + click.gauge + " (" + click.x + ", " + click.y + "): " +
-          (click.area ? "area " + click.area.number + ", " + (sent ? "sent key event " + sent : "no key event sent")
+          (click.area ? "area " + click.area.number + ", " + (sent ? "sent " + sent : "no key event sent")
             : "no mouse area");
       } catch (error) { /* shown */ }
     });
     panel.appendChild(image);
     live.images.push(image);
   });
+  const outline = element("div", undefined, "area-outline");
+  outline.id = "area-outline";
+  outline.hidden = true;
+  panel.appendChild(outline);
   fitPanel();
 }
 
+// "gear_toggle (65570)": a key event by the catalogue's name, the number beside it.
+function keyEventText(event, name) {
+  const names = live.state && live.state.live.key_event_names;
+  const known = name || (names && names[String(event)]);
+  return known ? known + " (" + event + ")" : "key event " + event;
+}
+
+// The panel scaled to the room it has: the width of its column, and a height
+// that leaves the gauges' values and the log starting above the fold. Its
+// box takes the scaled size: no empty band under it.
 function fitPanel() {
   const panel = $("panel");
-  const available = $("panel-area").clientWidth;
+  const box = $("panel-box");
+  const area = $("panel-area");
+  const style = getComputedStyle(area);
+  const available = area.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
   const width = parseFloat(panel.style.width) || 1;
-  const scale = Math.min(1.5, available / width);
+  const height = parseFloat(panel.style.height) || 1;
+  // Room under it for the hover lines and the first rows of values and log.
+  const top = box.getBoundingClientRect().top + window.scrollY;
+  const room = Math.max(0.35 * window.innerHeight, window.innerHeight - top - 180);
+  // While the layout editor is open the panel takes its column's width: room to place gauges.
+  const editing = document.body.classList.contains("editing");
+  const scale = Math.min(1.5, available / width, editing ? Infinity : room / height);
   panel.style.transform = "scale(" + scale + ")";
-  $("panel-area").style.height = (parseFloat(panel.style.height) * scale + 40) + "px";
+  box.style.width = (width * scale) + "px";
+  box.style.height = (height * scale) + "px";
+  // The variables beside it scroll within the panel's height, so that the
+  // values and the log start right under the panel, above the fold.
+  $("side").style.maxHeight = Math.max(240, area.getBoundingClientRect().height) + "px";
+  live.scale = scale;
 }
 window.addEventListener("resize", fitPanel);
+new MutationObserver(() => { if (live.images.length) fitPanel(); })
+  .observe(document.body, { attributes: true, attributeFilter: ["class"] });
 
 // ---- inputs ----------------------------------------------------------------
 
@@ -203,7 +268,7 @@ function buildInputs(state) {
     const number = document.createElement("input");
     number.type = "text";
     number.setAttribute("aria-label", "value of token " + input.token);
-    const range = element("span", "from " + low + " to " + high, "range");
+    const range = element("span", "from " + numberText(low) + " to " + numberText(high) + (input.unit ? " " + input.unit : ""), "range");
     const value = typeof input.value === "number" ? input.value : 0;
     slider.value = value;
     number.value = numberText(input.value);
@@ -266,30 +331,68 @@ function updateNamed(state) {
 
 // ---- values and logs -------------------------------------------------------
 
+// "altitude 12800 ft": what an element reads, by the catalogue's names, with units.
+function sourcesText(sources) {
+  return (sources || []).map((s) => (s.name ? s.name : "token " + s.token) + " " + numberText(s.value) +
+    (s.unit ? " " + s.unit : "") + (!s.source || s.source === "value" || s.source === "text" ? "" : " as " + s.source))
+    .join(", ");
+}
+
+function elementText(e) {
+  const shown = e.text !== undefined ? "\u201c" + e.text + "\u201d" :
+    e.values.map((v, i) => (e.values.length > 1 && e.value_names && e.value_names[i] ? e.value_names[i] + " " : "") +
+      numberText(v)).join(", ");
+  const reads = sourcesText(e.sources);
+  return e.index + " " + e.kind + (e.bitmap && e.bitmap !== "-1" ? " " + e.bitmap : "") + ": " +
+    (shown || "\u2014") + (e.hidden ? " (hidden)" : "") + (reads ? " \u2190 " + reads : "");
+}
+
 function updateGauges(state) {
   const box = $("gauges");
-  if (box.children.length !== state.gauges.length) {
-    box.replaceChildren();
-    for (const gauge of state.gauges) {
-      const block = element("div", undefined, "gauge");
-      block.dataset.gauge = gauge.name;
-      block.appendChild(element("div", gauge.name, "name"));
+  const places = state.live.places || [];
+  state.gauges.forEach((gauge, g) => {
+    let block = box.children[g];
+    // Built afresh when the gauges or their element counts change (a panel
+    // opened at frame -1 has no element values yet).
+    if (!block || block.dataset.gauge !== gauge.name ||
+        block.querySelector("table").children.length !== gauge.elements.length) {
+      const fresh = element("div", undefined, "gauge");
+      fresh.dataset.gauge = gauge.name;
+      fresh.appendChild(element("div", gauge.name, "name"));
       const table = document.createElement("table");
       gauge.elements.forEach(() => table.appendChild(document.createElement("tr")));
-      block.appendChild(table);
-      box.appendChild(block);
+      fresh.appendChild(table);
+      if (block) box.replaceChild(fresh, block); else box.appendChild(fresh);
+      block = fresh;
     }
-  }
-  state.gauges.forEach((gauge, g) => {
-    const rows = box.children[g].querySelector("table").children;
+    const killed = Boolean(places[g] && places[g].killed);
+    block.classList.toggle("killed", killed);
+    block.querySelector(".name").textContent = gauge.name + (killed ? " \u2014 killed: not driven until re-created" : "");
+    const rows = block.querySelector("table").children;
     gauge.elements.forEach((e, i) => {
-      const text = e.index + " " + e.kind + " " + e.bitmap + ": " + e.values.map(numberText).join(", ") +
-        (e.text !== undefined ? " \u201c" + e.text + "\u201d" : "") + (e.hidden ? " (hidden)" : "");
-      if (rows[i] && rows[i].textContent !== text) {
+      const text = elementText(e);
+      if (rows[i].textContent !== text) {
         rows[i].replaceChildren(element("td", text));
         rows[i].dataset.values = JSON.stringify(e.values);
       }
     });
+  });
+  while (box.children.length > state.gauges.length) box.lastChild.remove();
+  // The killed gauge's picture greyed and labelled.
+  live.images.forEach((image, g) => {
+    const killed = Boolean(places[g] && places[g].killed);
+    image.classList.toggle("killed", killed);
+    image.title = killed ? state.gauges[g].name + ": killed, not driven until re-created" : "";
+    let label = image.nextElementSibling && image.nextElementSibling.classList.contains("killed-label")
+      ? image.nextElementSibling : null;
+    if (killed && !label) {
+      label = element("div", "killed", "killed-label");
+      label.style.left = image.style.left;
+      label.style.top = image.style.top;
+      image.after(label);
+    } else if (!killed && label) {
+      label.remove();
+    }
   });
 }
 
@@ -305,14 +408,14 @@ function fillLog(id, entries) {
 
 function updateLogs(state) {
   fillLog("key-events", state.key_events.map((e) =>
-    "frame " + e.first_frame + (e.last_frame !== e.first_frame ? "\u2013" + e.last_frame : "") + ": key event " +
-    e.event + " (value " + e.value + ") from " + e.gauge + " at " + e.cause + (e.count > 1 ? ", " + e.count + " times" : "") +
-    (e.responses ? ": " + e.responses.join(", ") : "")));
+    "frame " + e.first_frame + (e.last_frame !== e.first_frame ? "\u2013" + e.last_frame : "") + ": " +
+    keyEventText(e.event, e.name) + " (value " + e.value + ") from " + e.gauge + " at " + e.cause +
+    (e.count > 1 ? ", " + e.count + " times" : "") + (e.responses ? ": " + e.responses.join(", ") : "")));
   fillLog("named-changes", state.named_changes.map((c) =>
     "frame " + c.frame + ": " + c.name + " " + (c.before === null ? "registered" : c.before) + " \u2192 " +
     (c.after === null ? "withdrawn" : c.after) + " (" + c.by + ")"));
   fillLog("lookups", state.live.calls.filter((c) => c.lookups.length > 0).map((c) =>
-    "frame " + c.frame + " " + c.gauge + " " + c.service_name + ": " + c.lookups.join(" ")));
+    "frame " + c.frame + " " + c.gauge + " " + serviceText(c.service_name) + ": " + c.lookups.map(tokenText).join(", ")));
   fillLog("sound-calls", state.live.sound_calls.map((c) => {
     const s = c.sound;
     const parts = [];
@@ -321,7 +424,7 @@ function updateLogs(state) {
     if (s.play_calls) parts.push("play " + s.play_calls);
     if (s.stop_calls) parts.push("stop " + s.stop_calls);
     if (s.terminate_calls) parts.push("terminate " + s.terminate_calls);
-    return "frame " + c.frame + " " + c.gauge + " " + c.service_name + ": " + parts.join(", ");
+    return "frame " + c.frame + " " + c.gauge + " " + serviceText(c.service_name) + ": " + parts.join(", ");
   }));
   const library = state.live.sound_library;
   const counts = state.sound;
@@ -338,17 +441,23 @@ function updateControls(state) {
     while (select.options.length > 1) select.remove(1);
     for (const gauge of state.gauges) select.add(new Option(gauge.name, gauge.name));
   }
+  // Kill and re-create is for one gauge.
+  $("recreate").disabled = select.value === "";
+  $("recreate").title = select.value === "" ? "choose one gauge in \u201cto\u201d to kill and re-create it"
+    : "kill " + select.value + " and make a new one from its loaded module";
   const scenario = state.live.scenario;
   const scrub = $("scrub");
   scrub.disabled = !scenario;
+  $("unload").disabled = !scenario;
   if (scenario) {
     scrub.max = scenario.frames - 1;
     if (document.activeElement !== scrub) scrub.value = state.live.frame;
     $("scrub-label").textContent = "frame " + state.live.frame + " of " + (scenario.frames - 1) + " (" +
       scenario.label + (scenario.by_hand ? ", changed by hand" : "") + ")";
   } else {
-    $("scrub-label").textContent = "";
+    $("scrub-label").textContent = "no scenario loaded";
   }
+  updateRecording(state);
   $("status").textContent = "frame " + state.live.frame + ", " + state.frames + " cycles, " +
     (state.live.playing ? "playing at " + state.live.rate + " updates/s" : "paused");
 }
@@ -367,8 +476,30 @@ function rebuildPanel(state) {
   live.shape = live.shapeOf(state);
 }
 
+// What a recording saved now would hold, and why it would not replay
+// faithfully; Save only when a cycle was flown.
+function updateRecording(state) {
+  const recorded = state.live.recorded || { frames: 0, values: 0, named_writes: 0, clicks: 0 };
+  const reasons = state.live.not_recordable || [];
+  const plural = (n, word) => n + " " + word + (n === 1 ? "" : "s");
+  const save = $("save-record");
+  save.disabled = recorded.frames < 1;
+  let text;
+  if (recorded.frames < 1) {
+    text = "recording: nothing yet \u2014 press Play or Step to fly a cycle";
+  } else {
+    text = "recording " + plural(recorded.frames, "frame") + ": " + plural(recorded.values, "value") + " set, " +
+      plural(recorded.clicks, "click") + ", " + plural(recorded.named_writes, "named write");
+  }
+  $("record-line").textContent = text;
+  $("record-line").classList.toggle("recording", recorded.frames >= 1 && reasons.length === 0);
+  $("record-reasons").textContent = reasons.length ?
+    "not a faithful recording: " + reasons.join("; ") + " (Restart and record starts a clean one)" : "";
+}
+
 // A frame's state, whose pictures picture_stream.js paints.
 function show(state) {
+  live.inputs = state.live.inputs;
   if (!live.built) {
     buildPanel(state);
     buildInputs(state);
@@ -403,17 +534,24 @@ function wire() {
     const gauge = $("service-gauge").value;
     call("service", gauge ? { gauge, service } : { service }).catch(() => {});
   });
+  $("service-gauge").addEventListener("change", () => { if (live.state) updateControls(live.state); });
   $("recreate").addEventListener("click", () => {
     const gauge = $("service-gauge").value;
     if (!gauge) { showError("choose the gauge to kill and re-create"); return; }
     call("recreate", { gauge }).catch(() => {});
   });
   $("sound").addEventListener("change", () => call("sound", { presence: $("sound").value }).catch(() => {}));
-  $("restart").addEventListener("click", () => call("restart").catch(() => {}));
+  // A fresh panel at its first frame, drawn: one cycle flown, paused, recording from here.
+  $("restart").addEventListener("click", () => call("restart").then(() => call("cycle", { count: 1 })).catch(() => {}));
+  $("unload").addEventListener("click", () => call("unload").catch(() => {}));
   $("save-record").addEventListener("click", async () => {
     const response = await fetch("/api/record");
     const answer = await response.json();
     if (!response.ok) { showError(answer.error); return; }
+    // The reasons it would not replay faithfully are on the page; the download says so too.
+    if (answer.not_recordable && answer.not_recordable.length) {
+      showError("saved, but not a faithful recording: " + answer.not_recordable.join("; "));
+    }
     const blob = new Blob([JSON.stringify(answer.scenario, null, 1)], { type: "application/json" });
     const link = document.createElement("a");
     link.href = URL.createObjectURL(blob);
