@@ -308,8 +308,62 @@ class opening(unittest.TestCase):
             self.assertEqual(status, 400)
             self.assertIn("changed on disk since it was opened", answer["error"])
             self.assertEqual(read("edited.cfg"), BUILDER_PANEL)
+            # Moved to another window: its line leaves one section and joins the other, numbered on.
+            write("edited.cfg", read("edited.cfg.bak"))
+            status, answer = post("layout_text", {})
+            status, answer = post("layout_move", {"window": "Window00", "key": "gauge02", "to_window": "Window01",
+                                                  "x": 220, "y": 10, "width": 100, "height": 100})
+            self.assertEqual(status, 200, answer)
+            moved = [i for i in answer["layout"]["items"] if i["name"] == "ZEL2_Clock"]
+            self.assertEqual([(i["window"], i["key"], i["place"]) for i in moved], [(1, "gauge01", [220, 10, 100, 100])])
+            # Read-only: refused with the reason, the file kept.
+            os.chmod(os.path.join(WORK, "edited.cfg"), stat.S_IRUSR)
+            status, answer = post("layout_save", {})
+            os.chmod(os.path.join(WORK, "edited.cfg"), stat.S_IRUSR | stat.S_IWUSR)
+            self.assertEqual(status, 400)
+            self.assertIn("read-only", answer["error"])
             files = sorted(name for name in os.listdir(WORK) if name.startswith("edited"))
             self.assertEqual(files, ["edited.cfg", "edited.cfg.bak"], "serve wrote no other file")
+        finally:
+            if address:
+                request = urllib.request.Request(address + "api/quit", data=b"{}", method="POST",
+                                                 headers={"Content-Type": "application/json"})
+                urllib.request.urlopen(request, timeout=30).read()
+            self.assertEqual(server.wait(timeout=120), 0)
+
+
+class built_in_panel(unittest.TestCase):
+    def test_the_built_in_panel_is_saved_as_a_new_file_only(self):
+        command = LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", GAUGES]
+        server = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        address = None
+        try:
+            seen = b""
+            deadline = time.time() + 120
+            while b"http://127.0.0.1:" not in seen and time.time() < deadline:
+                seen += server.stdout.readline()
+            address = re.search(rb"http://127\.0\.0\.1:\d+/", seen).group(0).decode()
+
+            def post(operation, body):
+                request = urllib.request.Request(address + "api/" + operation, data=json.dumps(body).encode(),
+                                                 method="POST", headers={"Content-Type": "application/json"})
+                try:
+                    with urllib.request.urlopen(request, timeout=60) as answer:
+                        return answer.status, json.loads(answer.read())
+                except urllib.error.HTTPError as error:
+                    return error.code, json.loads(error.read() or b"{}")
+
+            status, answer = post("layout", {})
+            self.assertIsNone(answer["layout"]["file"])
+            self.assertIn("Save as", answer["layout"]["save_refused"])
+            post("layout_move", {"window": "Window00", "key": "gauge03", "x": 700, "y": 21, "width": 200, "height": 200})
+            status, answer = post("layout_save", {})
+            self.assertEqual(status, 400)
+            self.assertIn("not saved: the bench opened no panel file (the built-in panel)", answer["error"])
+            status, answer = post("layout_text", {})
+            text = answer["bytes"].encode("latin-1")
+            self.assertIn(b"gauge03=ZEL2_VSI!ZEL2_VSI, 700, 21, 200, 200\n", text)
+            self.assertIn(b"// Flight instruments and the heading and course indicator\n", text)
         finally:
             if address:
                 request = urllib.request.Request(address + "api/quit", data=b"{}", method="POST",
