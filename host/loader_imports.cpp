@@ -39,12 +39,7 @@ BOOL WINAPI routed_release(HMODULE handle)
     return released;
 }
 
-struct route {
-    const char* name;
-    void* function;
-};
-
-const route routes[] = {
+const import_route routes[] = {
     {"LoadLibraryA", reinterpret_cast<void*>(routed_load)},
     {"GetModuleHandleA", reinterpret_cast<void*>(routed_find)},
     {"GetProcAddress", reinterpret_cast<void*>(routed_resolve)},
@@ -53,10 +48,15 @@ const route routes[] = {
 
 }  // namespace
 
+std::string route_loader_imports(void* module_base)
+{
+    return redirect_kernel32_imports(module_base, routes);
+}
+
 // The loader checked the headers and directories when it mapped the image
 // (and the bench refuses a damaged file before that), so they are read as
 // the loader left them.
-std::string route_loader_imports(void* module_base)
+std::string redirect_kernel32_imports(void* module_base, std::span<const import_route> routes)
 {
     auto* base = static_cast<unsigned char*>(module_base);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
@@ -78,13 +78,13 @@ std::string route_loader_imports(void* module_base)
                 continue;
             }
             auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            for (const route& r : routes) {
+            for (const import_route& r : routes) {
                 if (lstrcmpA(reinterpret_cast<const char*>(by_name->Name), r.name) != 0) {
                     continue;
                 }
                 DWORD old_protection = 0;
                 if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old_protection)) {
-                    return std::string("the import of ") + r.name + " could not be routed through the host";
+                    return std::string("the import of ") + r.name + " could not be redirected";
                 }
                 slots->u1.Function = reinterpret_cast<DWORD>(r.function);
                 VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old_protection, &old_protection);
@@ -97,6 +97,11 @@ std::string route_loader_imports(void* module_base)
 #else
 
 std::string route_loader_imports(void*)
+{
+    return "";
+}
+
+std::string redirect_kernel32_imports(void*, std::span<const import_route>)
 {
     return "";
 }

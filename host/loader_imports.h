@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace standin {
@@ -12,5 +13,16 @@ namespace standin {
 // Natively the modules' loader stand-in tells the trace itself, and this
 // does nothing. Returns an empty string, or what could not be redirected.
 std::string route_loader_imports(void* module_base);
+
+// One KERNEL32 import of a module pointed at a function of ours.
+struct import_route {
+    const char* name;  // "LoadLibraryA"
+    void* function;
+};
+
+// Points each named KERNEL32 import of the module mapped at `module_base`
+// at its function (win32 only; natively nothing is done). Returns an empty
+// string, or what could not be redirected.
+std::string redirect_kernel32_imports(void* module_base, std::span<const import_route> routes);
 
 }  // namespace standin

@@ -1,5 +1,6 @@
 #include "loader_trace.h"
 
+#include "loader_imports.h"
 #include "panel_host.h"
 
 #include <algorithm>
@@ -110,12 +111,7 @@ BOOL WINAPI traced_release(HMODULE handle)
     return released;
 }
 
-struct replacement {
-    const char* name;
-    void* function;
-};
-
-const replacement replacements[] = {
+const standin::import_route replacements[] = {
     {"LoadLibraryA", reinterpret_cast<void*>(traced_load)},
     {"GetModuleHandleA", reinterpret_cast<void*>(traced_find)},
     {"GetProcAddress", reinterpret_cast<void*>(traced_resolve)},
@@ -135,40 +131,7 @@ std::string loader_trace::attach(const void* address_in_module)
     if (VirtualQuery(address_in_module, &info, sizeof info) == 0 || info.AllocationBase == nullptr) {
         return "the module's image could not be found in memory";
     }
-    auto* base = static_cast<unsigned char*>(info.AllocationBase);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (directory.VirtualAddress == 0) {
-        return "";
-    }
-    for (auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         descriptor->Name != 0; ++descriptor) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + descriptor->Name), "KERNEL32.dll") != 0 ||
-            descriptor->OriginalFirstThunk == 0) {
-            continue;
-        }
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + descriptor->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + descriptor->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if ((names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) != 0) {
-                continue;
-            }
-            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            for (const replacement& r : replacements) {
-                if (lstrcmpA(reinterpret_cast<const char*>(by_name->Name), r.name) != 0) {
-                    continue;
-                }
-                DWORD old_protection = 0;
-                if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old_protection)) {
-                    return std::string("the import of ") + r.name + " could not be redirected";
-                }
-                slots->u1.Function = reinterpret_cast<DWORD>(r.function);
-                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old_protection, &old_protection);
-            }
-        }
-    }
-    return "";
+    return standin::redirect_kernel32_imports(info.AllocationBase, replacements);
 }
 
 #else
