@@ -4,8 +4,8 @@
 // pixman clipped to exactly the renderer's spans, and against a plain copy
 // of the frame's bytes (the memory's roof); kept layers against pixman
 // under the same keeping; the host's update-and-draw cycles with the sound
-// library present and absent; the row kernels on one turned bitmap; each
-// gauge alone.
+// library present and absent, and with the call trace on (as the live
+// workbench runs); the row kernels on one turned bitmap; each gauge alone.
 //
 //   build/<tree>/benchmarks/panel_benchmark [--rounds N] [--seconds S] [--only panel,kept,host,kernel,gauge]
 //
@@ -28,6 +28,7 @@
 
 #include "benchmark_sound_library.h"
 #include "benchmark_panel.h"
+#include "call_trace.h"
 #include "composition.h"
 #include "interleaved_rounds.h"
 #include "pixman_composition.h"
@@ -288,17 +289,29 @@ void host_cycles(const options& chosen, const sound_folders& folders)
     };
     bool absent_was_loaded = false;
     std::vector<contender> contenders;
-    contenders.push_back({"sound library present", cycle, [&] { panel.restart_in(folders.with()); }});
+    contenders.push_back({"sound library present", cycle, [&] {
+                              standin::call_trace::stop();
+                              panel.restart_in(folders.with());
+                          }});
     contenders.push_back({"sound library absent", cycle, [&] {
+                              standin::call_trace::stop();
                               panel.restart_in(folders.without());
                               absent_was_loaded = absent_was_loaded || folders.library_loaded();
                           }});
+    // What the live workbench pays: every call recorded, the latest kept.
+    contenders.push_back({"present, call trace on", cycle, [&] {
+                              panel.restart_in(folders.with());
+                              standin::call_trace::start();
+                          }});
     const interleaved_rounds measured(std::move(contenders), chosen.rounds, chosen.seconds, 10);
+    standin::call_trace::stop();
+    standin::call_trace::clear();
     panel.restart_in(folders.without());
     std::printf("Host: update-and-draw cycles of every module of the panel a second (the modules look for the sound "
                 "library in the working folder)\n");
     print_rates(measured, "cycles/s");
     print_ratio(measured, "sound library present", "sound library absent", "the cycles without it");
+    print_ratio(measured, "present, call trace on", "sound library present", "the cycles with the trace off");
     if (absent_was_loaded) {
         std::printf("  (the sound library stayed loaded between rounds: the absent figure is not what it says)\n");
     }
