@@ -168,7 +168,8 @@ std::optional<size_t> panel_cfg_text::find_gauge(std::string_view section, std::
     if (!header) {
         return std::nullopt;
     }
-    for (size_t i = *header + 1; i < section_end(*header); ++i) {
+    const size_t end = section_end(*header);
+    for (size_t i = *header + 1; i < end; ++i) {
         std::optional<key_value> entry = key_value_of(lines_[i].content, i == 0);
         if (entry && same_name(std::string_view(lines_[i].content).substr(entry->key_begin, entry->key_end - entry->key_begin), key)) {
             return i;
@@ -184,7 +185,8 @@ std::vector<std::string> panel_cfg_text::gauge_keys(std::string_view section) co
     if (!header) {
         return keys;
     }
-    for (size_t i = *header + 1; i < section_end(*header); ++i) {
+    const size_t end = section_end(*header);
+    for (size_t i = *header + 1; i < end; ++i) {
         std::string_view content = lines_[i].content;
         std::optional<key_value> entry = key_value_of(content, i == 0);
         if (entry) {
