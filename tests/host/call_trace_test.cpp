@@ -182,6 +182,37 @@ TEST_F(call_trace_test, a_draws_lookups_are_split_into_the_hosts_refresh_and_the
     EXPECT_EQ(lookups[1].gauge, "trace_probe#2");
 }
 
+TEST_F(call_trace_test, a_mouse_handlers_key_event_and_a_formatters_context_are_named)
+{
+    standin::gauge_module module(fixture_file("frame_probe"));
+    standin::gauge_instance gauge(module);
+    gauge.install();
+    host().set_variable(3, 2.5);
+    const uint64_t before = call_trace::last_sequence();
+    gauge.click_area(0);
+    gauge.draw_elements();
+    std::vector<trace_entry> since;
+    for (const trace_entry& entry : call_trace::entries()) {
+        if (entry.sequence > before) {
+            since.push_back(entry);
+        }
+    }
+    ASSERT_FALSE(since.empty());
+    EXPECT_EQ(since[0].kind, trace_kind::key_event);
+    EXPECT_EQ(since[0].key_event, 70001u);
+    EXPECT_EQ(since[0].argument, 0u) << "the value sent";
+    EXPECT_EQ(since[0].running, "mouse handler of area 1");
+    EXPECT_EQ(since[0].area, 1);
+    EXPECT_EQ(since[0].service, -1);
+    // The string's source is refreshed by the host before its formatter runs.
+    auto text_refresh = std::find_if(since.begin(), since.end(), [](const trace_entry& e) { return e.token == 3; });
+    ASSERT_NE(text_refresh, since.end());
+    EXPECT_TRUE(text_refresh->by_host);
+    EXPECT_EQ(text_refresh->role, "text");
+    EXPECT_EQ(text_refresh->value, 2.5);
+    gauge.kill();
+}
+
 TEST_F(call_trace_test, while_off_nothing_is_recorded_and_the_numbers_go_on_after_a_clear)
 {
     call_trace::stop();
