@@ -54,10 +54,9 @@ export SOURCE_DATE_EPOCH
 
 scripts/install-dependencies.sh
 jobs="$(nproc)"
+# Quietly, as the main job builds: a tree already built is one line.
 for preset in native win32; do
-    echo "== release: $preset tree"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
+    scripts/build-quietly.sh "$preset" "$jobs"
 done
 echo "== release: packing $version into $out/"
 python3 release/make_release.py build/win32/release/manifest.json "$out" "$version" "$built_from"
