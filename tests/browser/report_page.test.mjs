@@ -54,3 +54,31 @@ test("the report page from file:// shows pictures, plots and its place, and text
     await browser.close();
   }
 });
+
+test("at 1280 x 720 the default panel's report fits the window and no two mouse-area labels overlap", async () => {
+  const out = path.join(work, "default-report");
+  bench({ ...setting, work }, "run", "--out", out, "--every", "36", "--quiet",
+    ...(setting.gauges ? ["--gauges", setting.gauges] : []));
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+    await page.goto(pathToFileURL(path.join(out, "index.html")).href);
+    await page.waitForSelector(".window-fit");
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 1280, "no page wider than the window");
+    const fit = await page.$eval(".window-fit", (node) => node.getBoundingClientRect().right);
+    assert.ok(fit <= 1280, `the panel ends at ${fit}`);
+    const labels = await page.$$eval("#windows .area span", (spans) => spans.map((s) => {
+      const r = s.getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom, s.textContent];
+    }));
+    for (let i = 0; i < labels.length; ++i) {
+      for (let j = i + 1; j < labels.length; ++j) {
+        const [a, b] = [labels[i], labels[j]];
+        const overlap = a[0] < b[2] - 0.5 && b[0] < a[2] - 0.5 && a[1] < b[3] - 0.5 && b[1] < a[3] - 0.5;
+        assert.ok(!overlap, `labels "${a[4]}" and "${b[4]}" overlap`);
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+});

@@ -10,7 +10,8 @@ const el = (tag, attrs = {}, text) => {
   if (text !== undefined) node.textContent = text;
   return node;
 };
-const fmt = v => typeof v === "number" ? (Number.isInteger(v) ? String(v) : v.toPrecision(8).replace(/\.?0+$/, "")) : String(v);
+// A number in the shortest form that reads back as the same double.
+const fmt = v => String(v);
 
 // "altitude (ft)": what an element reads, by the catalogue's names.
 const sourceText = sources => (sources || []).map(s => (s.name ? s.name + " (" + s.unit + ")" : "token " + s.token) +
@@ -23,7 +24,12 @@ function areaBox(gauge, area, scaleX, scaleY) {
   box.style.width = (w * scaleX) + "px"; box.style.height = (h * scaleY) + "px";
   box.style.cursor = cursorCss[String(area.cursor)] || "default";
   box.title = (gauge.tooltip ? gauge.tooltip + "\n" : "(no tooltip)\n") + "area " + area.number + ", cursor: " + area.cursor_name;
-  box.appendChild(el("span", {}, area.number + " " + (cursorMark[String(area.cursor)] || "") + area.cursor_name));
+  // A small area (the RMI's knobs) is labelled by its number and arrow only,
+  // so that the labels of areas side by side do not run into each other; the
+  // title says the rest.
+  const wide = w * scaleX >= 72;
+  box.appendChild(el("span", {}, area.number + (wide ? " " : "") + (cursorMark[String(area.cursor)] || "") +
+    (wide ? area.cursor_name : "")));
   return box;
 }
 
@@ -75,6 +81,7 @@ function showPicture(box, g, index) {
 // Each window holds its gauges' pictures, scaled to their places in panel
 // order, as the still of the last frame (WindowNN.png) shows them composed.
 const panelPictures = [];
+const fitWindows = [];
 report.windows.forEach((win, w) => {
   const holder = el("div", { class: "window" });
   holder.style.width = win.width + "px"; holder.style.height = win.height + "px";
@@ -102,8 +109,25 @@ report.windows.forEach((win, w) => {
   title.append(win.section + ", " + win.width + " x " + win.height + " (still of the last frame: ");
   title.appendChild(el("a", { href: win.still }, win.still));
   title.append(")");
-  document.getElementById("windows").append(title, holder);
+  // Scaled to the page's width, as the live page scales its panel: the
+  // window's box takes the scaled size.
+  const fit = el("div", { class: "window-fit" });
+  fit.appendChild(holder);
+  document.getElementById("windows").append(title, fit);
+  fitWindows.push({ fit, holder, win });
 });
+
+function fitWindow({ fit, holder, win }) {
+  const available = document.getElementById("windows").clientWidth || win.width;
+  const scale = Math.min(1, available / win.width);
+  holder.style.transformOrigin = "0 0";
+  holder.style.transform = scale < 1 ? "scale(" + scale + ")" : "";
+  fit.style.width = (win.width * scale) + "px";
+  fit.style.height = (win.height * scale) + "px";
+  fit.dataset.scale = String(scale);
+}
+fitWindows.forEach(fitWindow);
+window.addEventListener("resize", () => fitWindows.forEach(fitWindow));
 
 const gaugePictures = [], gaugeTables = [];
 report.gauges.forEach(g => {
