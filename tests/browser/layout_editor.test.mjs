@@ -240,4 +240,13 @@ test("a panel file changed on disk since it was opened is not overwritten", asyn
   await page.waitForFunction(() => /changed on disk since it was opened/.test(document.getElementById("error").textContent));
   assert.deepEqual(readFileSync(panelFile), changed);
   problems.length = 0;  // the refusal is an answer of 400, which the browser logs
+
+  // Save as hands the text with the changes to the browser, byte for byte in the file's own encoding.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#layout-save-as")]);
+  const saved = readFileSync(await download.path());
+  assert.equal(download.suggestedFilename(), "panel.cfg");
+  assert.ok(saved.subarray(0, 3).equals(Buffer.from([0xEF, 0xBB, 0xBF])));
+  assert.ok(saved.includes(Buffer.from("Window00=Main panel \xB0\r\n", "latin1")));
+  assert.ok(saved.includes(Buffer.from(`gauge01=ZEL2_VSI!ZEL2_VSI, ${item.place[0] - 1}, 50, 200, 200\r\n`, "latin1")));
+  assert.equal(saved.includes(Buffer.from("// edited elsewhere")), false, "the text the editor holds, not the disk's");
 });

@@ -144,7 +144,8 @@ const sendHover = latestOnly(async (wish) => {
 
 function buildPanel(state) {
   const panel = $("panel");
-  panel.replaceChildren();
+  // The layout editor's handles stay: a drag goes on while the panel is built again.
+  for (const child of [...panel.children]) if (!child.classList.contains("layout-handle")) child.remove();
   live.images = [];
   live.painted = [];
   const windows = state.live.windows;
