@@ -18,6 +18,7 @@ struct catalogue {
     std::vector<host_variable> variables;
     std::vector<key_event> events;
     std::vector<named_variable> named;
+    std::vector<element_name> elements;
 };
 
 std::vector<std::string> strings(const json& list)
@@ -67,6 +68,11 @@ catalogue read_catalogue()
                                 .unit = entry.at("unit").get<std::string>(),
                                 .meaning = entry.at("meaning").get<std::string>(),
                                 .registered_by = strings(entry.at("registered_by"))});
+    }
+    for (const json& entry : document.value("element_names", json::array())) {
+        result.elements.push_back({.gauge = entry.at("gauge").get<std::string>(),
+                                   .element = entry.at("element").get<int>(),
+                                   .name = entry.at("name").get<std::string>()});
     }
     std::ranges::sort(result.variables, {}, &host_variable::token);
     std::ranges::sort(result.events, {}, &key_event::event);
@@ -168,6 +174,16 @@ const key_event* key_event_by_name(std::string_view name)
         }
     }
     return nullptr;
+}
+
+std::string element_name_of(std::string_view gauge, int element)
+{
+    for (const element_name& entry : data().elements) {
+        if (entry.gauge == gauge && entry.element == element) {
+            return entry.name;
+        }
+    }
+    return "";
 }
 
 const named_variable* named_variable_by_name(std::string_view name)

@@ -61,6 +61,14 @@ struct named_variable {
     std::vector<std::string> registered_by;
 };
 
+// What a person calls one element of a gauge's chain ("compass card",
+// "course pointer"), for the elements no variable names.
+struct element_name {
+    std::string gauge;
+    int element = 0;
+    std::string name;
+};
+
 // In token, event and name order respectively.
 const std::vector<host_variable>& host_variables();
 const std::vector<key_event>& key_events();
@@ -74,6 +82,8 @@ const probe_values* probe_of(int32_t token);
 const key_event* key_event_by_number(uint32_t event);
 const key_event* key_event_by_name(std::string_view name);
 const named_variable* named_variable_by_name(std::string_view name);
+// "compass card" for element 1 of ZEL2_RMI; empty for an element without a name.
+std::string element_name_of(std::string_view gauge, int element);
 
 // The variable given as a name ("vertical_speed") or as a token ("65"), or
 // null for neither; a token the catalogue lacks still comes back, nameless,

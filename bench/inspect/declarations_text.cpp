@@ -39,6 +39,9 @@ std::string source_text(const json& source)
 void print_element_line(std::ostream& out, const json& element)
 {
     out << "    " << element["index"] << " " << element["kind"].get<std::string>();
+    if (element.contains("name") && element["name"].is_string()) {
+        out << " (" << element["name"].get<std::string>() << ")";
+    }
     for (const json& bitmap : element["bitmaps"]) {
         out << " " << bitmap["role"].get<std::string>() << " " << bitmap["id"].get<std::string>() << " ("
             << size_text(bitmap["size"]) << ")";

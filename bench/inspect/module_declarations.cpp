@@ -392,6 +392,13 @@ json inspect_module(const std::filesystem::path& file, const std::filesystem::pa
     auto root = chain.empty() ? bitmaps.end() : bitmaps.find(static_cast<uint32_t>(chain.front()->bitmap_id));
     result["size"] = root != bitmaps.end() ? json{root->second.width, root->second.height} : json(nullptr);
     result["elements"] = chain_json(chain, bitmaps, name_of);
+    // Which needle is which where no variable says: the catalogue's name for it.
+    for (json& element : result["elements"]) {
+        std::string name = host_catalogue::element_name_of(module.gauge_name(), element["index"].get<int>());
+        if (!name.empty()) {
+            element["name"] = name;
+        }
+    }
     result["mouse"] = mouse_json(header, name_of);
 
     // The variable list is module state: it shows in the lookups of an update.

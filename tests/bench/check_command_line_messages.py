@@ -5,6 +5,7 @@ order. Run natively and under Wine.
 
 usage: check_command_line_messages.py WORK_DIR GAUGES_DIR PROGRAM [LAUNCHER]
 """
+import json
 import os
 import shutil
 import subprocess
@@ -53,6 +54,13 @@ CASES = [
      ["pe.format", "the file is cut short: it has 34000 bytes, its headers place", "records.load",
       "the same fault as pe.format", "27 checks", "could not be checked because of the fault above (pe 5,",
       "0 passed, 2 failed, 0 warnings, 27 skipped"]),
+    # inspect: draw flags and modes by name, each area with what it sends, which needle is which.
+    (["inspect", "ZEL2_RMI"], 0,
+     ["1 needle (compass card)", "draw flags 0x4083 (filtered, shown)", "3 needle (course pointer)",
+      "7 icon (distance flag)", "2 frames, the callback's value picks which; mode word 3",
+      "8 needle (heading marker)", "down arrow cursor", "sends selected_course_decrease (65662)",
+      "sends selected_heading_increase (65879)"]),
+    (["inspect", "ZEL2_Landing_Gear"], 0, ["4 icon (gear handle)", "sends gear_toggle (65570)"]),
     # Numbers as people wrote them.
     (["render", "ZEL2_Altimeter", "--set", "pressure_setting=29.92", "--no-pictures"], 0,
      ["set pressure_setting (76, inHg or hPa) = 29.92\n", "text from pressure_setting (76, inHg or hPa) = 29.92]"]),
@@ -87,6 +95,21 @@ class command_line_messages(unittest.TestCase):
                     found = text.find(word, at)
                     self.assertGreaterEqual(found, 0, "%r not found (in order) in:\n%s" % (word, text))
                     at = found + len(word)
+
+    def test_every_element_the_catalogue_names_is_in_its_module(self):
+        catalogue = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "catalogue",
+                                 "host_catalogue.json")
+        with open(catalogue) as data:
+            names = json.load(data)["element_names"]
+        for gauge in sorted({n["gauge"] for n in names}):
+            status, text = run(["inspect", gauge, "--json", "--gauges", GAUGES])
+            self.assertEqual(status, 0, text)
+            elements = json.loads(text[:text.rindex("}") + 1])["elements"]
+            for entry in (n for n in names if n["gauge"] == gauge):
+                with self.subTest(gauge=gauge, element=entry["element"]):
+                    self.assertLess(entry["element"], len(elements))
+                    self.assertEqual(elements[entry["element"]].get("name"), entry["name"])
+                    self.assertNotEqual(elements[entry["element"]]["kind"], "static image")
 
     def test_help_names_the_program_as_typed(self):
         # The launcher that runs the program under Wine says how it was typed.
