@@ -333,6 +333,13 @@ const char* in_own_image(const char* text)
     return length < 64 ? copy : nullptr;
 }
 
+volatile LONG ctrl_c_seen = 0;
+BOOL WINAPI on_ctrl_c_in_watcher(DWORD)
+{
+    InterlockedExchange(&ctrl_c_seen, 1);
+    return TRUE;
+}
+
 void inherit(DWORD which)
 {
     HANDLE handle = GetStdHandle(which);
@@ -403,14 +410,24 @@ std::optional<int> watch_from_outside()
     }
     ResumeThread(copy.hThread);
     CloseHandle(copy.hThread);
-    // Ctrl+C is the copy's to answer; the watcher waits for it to end.
-    SetConsoleCtrlHandler(nullptr, TRUE);
+    // Ctrl+C is the copy's to answer; the watcher waits for it to end, and
+    // says nothing of a copy that Ctrl+C ended.
+    SetConsoleCtrlHandler(on_ctrl_c_in_watcher, TRUE);
     WaitForSingleObject(copy.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(copy.hProcess, &status);
-    // Ended by itself, by its own fault report, or by Ctrl+C: nothing to add.
+    // Ended by itself, or by its own fault report: nothing to add.
+    if (page->finished != 0 || page->reported != 0) {
+        return static_cast<int>(status);
+    }
+    // Otherwise the report folder the copy was building (made by it under a
+    // name of its own) goes, and unless Ctrl+C ended it, the line is written.
+    if (page->state.cleanup_folder[0] != 0) {
+        page->state.cleanup_folder[4095] = 0;
+        remove_tree(page->state.cleanup_folder, 0);
+    }
     constexpr DWORD ended_by_ctrl_c = 0xC000013A;
-    if (page->finished != 0 || page->reported != 0 || status == ended_by_ctrl_c) {
+    if (status == ended_by_ctrl_c || ctrl_c_seen != 0) {
         return static_cast<int>(status);
     }
     // Ended without a word: what it was doing is in the page.
@@ -432,11 +449,6 @@ std::optional<int> watch_from_outside()
     const char* text = line.finish();
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(line.size()), &written, nullptr);
-    // The report folder the copy was building, made by it under a name of its own.
-    if (page->state.cleanup_folder[0] != 0) {
-        page->state.cleanup_folder[4095] = 0;
-        remove_tree(page->state.cleanup_folder, 0);
-    }
     return 1;
 }
 

@@ -9,6 +9,7 @@ import hashlib
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -548,6 +549,18 @@ class faulting_modules(hostile_case):
         self.assertEqual(len(err.strip().splitlines()), 1, err)
         self.assertIn("the needle callback of element 1 faulted during draw (", err)
         self.assertEqual(snapshot(), before, "the part folder and the lock went with the run")
+
+    def test_ctrl_c_during_a_run_is_reported_as_no_fault(self):
+        write("long.json", json.dumps({"rate": 18, "duration": 50000, "keyframes": [{"time": 0, "values": {"65": 5}}]}))
+        command = LAUNCHER + [PROGRAM, "run", "--panel", "one.cfg", "--scenario", "long.json", "--out", "long",
+                              "--quiet", "--gauges", GAUGES, "--max-pictures", "10000000"]
+        process = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+        time.sleep(4)
+        os.killpg(process.pid, signal.SIGINT)  # as Ctrl+C in a terminal reaches every process of the command
+        _, err = process.communicate(timeout=60)
+        self.assertNotIn("faulted", err.decode("utf-8", "replace"))
+        self.assertFalse(os.path.exists(os.path.join(WORK, "long")), "no report of an interrupted run")
 
     def test_a_run_stopped_by_a_fault_leaves_nothing_behind(self):
         write("faulty.cfg", "[Window00]\nsize=100,100\ngauge00=broken_faulting_callbacks!broken_faulting_callbacks, 0, 0\n")
