@@ -3,8 +3,11 @@
 // - change to picture through the protocol: a script sets the vertical
 //   speed and long-polls frames until the VSI's new picture arrives;
 // - change to picture on the page: the page's own slider is moved and the
-//   time runs until the VSI's <img> takes a new picture;
-// - frames a second on the page while the VSI slider is dragged;
+//   time runs until the VSI's <img> takes a new picture, or its <canvas> is
+//   painted from the new value;
+// - frames a second on the page (an <img> page) or VSI pictures painted a
+//   second (a <canvas> page) while the VSI slider is dragged (what a person
+//   sees is measured by live_drag_figures.mjs);
 // - requests on many connections opened at once, and a request on a new
 //   connection while others sit idle between their requests (as a
 //   browser's do).
@@ -128,7 +131,13 @@ async function dragRound(page) {
   const y = box.y + box.height / 2;
   await page.mouse.move(box.x + box.width * 0.2, y);
   await page.mouse.down();
-  const framesBefore = await page.evaluate(() => window.live.frames);
+  // Pictures of the VSI: <img> pages counted the frames they took in (each
+  // with its pictures), canvas pages count the VSI's pictures painted.
+  const shown = () => page.evaluate((name) => {
+    const index = window.live.state.live.places.findIndex((place) => place.name === name);
+    return window.live.painted ? window.live.painted[index] || 0 : window.live.frames;
+  }, vsi);
+  const framesBefore = await shown();
   const start = Date.now();
   let step = 0;
   while (Date.now() - start < dragSeconds * 1000) {
@@ -138,7 +147,7 @@ async function dragRound(page) {
     await page.mouse.move(box.x + box.width * (0.2 + 0.6 * across), y);
     await page.waitForTimeout(15);
   }
-  const frames = (await page.evaluate(() => window.live.frames)) - framesBefore;
+  const frames = (await shown()) - framesBefore;
   const seconds = (Date.now() - start) / 1000;
   await page.mouse.up();
   return frames / seconds;
@@ -237,7 +246,7 @@ try {
   for (const [key, values] of results) {
     const [figure, label] = key.split("\u0000");
     if (figure === "drag") {
-      console.log(`  ${label}: frames a second shown while the VSI slider is dragged: median ${fixed(median(values))} ` +
+      console.log(`  ${label}: frames (pages with <img>) or VSI pictures painted (with <canvas>) a second while the VSI slider is dragged: median ${fixed(median(values))} ` +
         `(${fixed(Math.min(...values))}-${fixed(Math.max(...values))}; ${values.length} rounds of ${dragSeconds} s)`);
     } else {
       describe(`${label}: ${figure}`, values);
