@@ -210,6 +210,7 @@ private:
                 }
                 protocol_answer answer = handle_request(panel_, request.method, request.path, request.body, query_of(request));
                 response.set_content(answer.body, answer.content_type.c_str());
+                draw_if_due();
                 waiting_.changed();
             });
         };
@@ -289,7 +290,6 @@ private:
     // once, or as soon as a display's frame has passed since the last draw.
     void draw_when_wanted()
     {
-        auto last = std::chrono::steady_clock::now() - shortest_draw_period;
         while (!quitting_) {
             std::unique_lock lock(mutex_);
             auto wanted = [&] { return panel_.playing() && panel_.draw_wanted() && held_aside_ == 0; };
@@ -297,21 +297,38 @@ private:
             if (quitting_ || !wanted()) {
                 continue;
             }
-            auto at = last + shortest_draw_period;
+            auto at = last_draw_ + shortest_draw_period;
             if (std::chrono::steady_clock::now() < at) {
                 lock.unlock();
                 std::this_thread::sleep_until(at);
                 lock.lock();
             }
-            try {
-                panel_.draw_between_updates();
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "gauge-bench serve: stopped playing: %s\n", error.what());
-                panel_.pause();
-            }
-            last = std::chrono::steady_clock::now();
+            draw_between_updates();
             waiting_.changed();
         }
+    }
+
+    // A change by hand whose display frame has come is drawn with the
+    // request that made it, before any page is told of the change: one
+    // frame to the page instead of two. Lock held.
+    void draw_if_due()
+    {
+        if (panel_.playing() && panel_.draw_wanted() && held_aside_ == 0 &&
+            std::chrono::steady_clock::now() >= last_draw_ + shortest_draw_period) {
+            draw_between_updates();
+        }
+    }
+
+    // Lock held.
+    void draw_between_updates()
+    {
+        try {
+            panel_.draw_between_updates();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "gauge-bench serve: stopped playing: %s\n", error.what());
+            panel_.pause();
+        }
+        last_draw_ = std::chrono::steady_clock::now();
     }
 
     // The module files looked at a few times a second; one rebuilt is
@@ -425,6 +442,7 @@ private:
     waiting_room waiting_;  // the frame requests, and the ticker while paused
     std::atomic<bool> quitting_{false};
     int streams_ = 0;
+    std::chrono::steady_clock::time_point last_draw_{};  // of the draw clock
 };
 
 }  // namespace
