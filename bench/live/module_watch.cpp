@@ -99,8 +99,10 @@ std::vector<module_watch::change> module_watch::look(std::chrono::steady_clock::
 {
     std::vector<change> changes;
     for (auto& [file, entry] : files_) {
+        // One look at the file: its type, size and time together.
         std::error_code error;
-        bool present = fs::is_regular_file(file, error);
+        fs::directory_entry about(file, error);
+        bool present = !error && about.is_regular_file(error);
         if (!present) {
             if (!entry.removed) {
                 entry.removed = true;
@@ -109,7 +111,7 @@ std::vector<module_watch::change> module_watch::look(std::chrono::steady_clock::
             }
             continue;
         }
-        signature current{fs::file_size(file, error), fs::last_write_time(file, error)};
+        signature current{about.file_size(error), about.last_write_time(error)};
         if (error) {
             continue;  // gone again meanwhile
         }

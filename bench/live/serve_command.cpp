@@ -331,7 +331,7 @@ private:
         last_draw_ = std::chrono::steady_clock::now();
     }
 
-    // The module files looked at a few times a second; one rebuilt is
+    // The module files looked at twice a second; one rebuilt is
     // reloaded (or refused) between two frames.
     void reload_rebuilt_modules()
     {
@@ -346,7 +346,7 @@ private:
                     std::fprintf(stderr, "gauge-bench serve: reloading a module: %s\n", error.what());
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     }
 
