@@ -402,8 +402,9 @@ private:
         json entry = {{"kind", "picture"},
                       {"gauge", name},
                       {"frame", a.value("frame", 0)},
-                      {"text", where + ": " + std::to_string(difference.pixels) + " pixel(s) differ, by up to " +
-                                   std::to_string(difference.largest) + " levels"}};
+                      {"text", where + ": " + count_text(static_cast<uint64_t>(difference.pixels), "pixel") +
+                                   (difference.pixels == 1 ? " differs" : " differ") + ", by up to " +
+                                   count_text(static_cast<uint64_t>(difference.largest), "level")}};
         if (shown_ < pictures_shown) {
             const std::string stem = "frames/" + picture_parts_[ga] + "-" + std::to_string(a.value("frame", 0));
             writer_.write(premultiplied(picture_a), out_ / (stem + "-a.png"));
@@ -470,15 +471,19 @@ int compare_command(const compare_options& options)
         }
         std::cout << difference["text"].get<std::string>() << "\n";
     }
-    std::cout << "compare: " << compared.value_differences() << " element value(s) and "
-              << compared.picture_differences() << " picture(s) differ beyond " << options.tolerance << " level(s)";
+    std::cout << "compare: " << count_text(static_cast<uint64_t>(compared.value_differences()), "element value")
+              << " and " << count_text(static_cast<uint64_t>(compared.picture_differences()), "picture")
+              << " differ beyond " << count_text(static_cast<uint64_t>(options.tolerance), "level");
     if (compared.other_differences() > 0) {
-        std::cout << ", " << compared.other_differences() << " gauge(s) or frame(s) in one run only";
+        std::cout << ", " << count_text(static_cast<uint64_t>(compared.other_differences()), "gauge or frame",
+                                        "gauges or frames")
+                  << " in one run only";
     }
     if (compared.input_differences() > 0) {
         std::cout << ", " << count_text(compared.input_differences(), "input") << " set differently";
     }
-    std::cout << " (" << compared.pictures_compared() << " distinct pairs of pictures compared); page: "
+    std::cout << " (" << count_text(static_cast<uint64_t>(compared.pictures_compared()), "distinct pair", "distinct pairs")
+              << " of pictures compared); page: "
               << (fs::path(options.out) / "index.html").generic_string() << "\n";
     // 0: the same; 1: they differ; 2 (from main): they could not be compared.
     return total > 0 ? 1 : 0;

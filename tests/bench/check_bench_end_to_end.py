@@ -501,10 +501,10 @@ class compare_runs(unittest.TestCase):
     def test_a_run_matches_the_stored_reference_and_sheets_match_whole_pictures(self):
         self.fly("same")
         out = self.compare(self.REFERENCE, "same", "same-compare", expect=0)
-        self.assertIn("compare: 0 element value(s) and 0 picture(s) differ beyond 2 level(s)", out)
+        self.assertIn("compare: 0 element values and 0 pictures differ beyond 2 levels", out)
         self.fly("same-whole", 1500, "--lossless")
         out = bench("compare", "same", "same-whole", "--tolerance", 0, "--out", "whole-compare")[0]
-        self.assertIn("0 picture(s) differ beyond 0 level(s)", out)
+        self.assertIn("0 pictures differ beyond 0 levels", out)
 
     def test_a_needle_moved_by_a_pixel_is_found_and_shown(self):
         self.fly("moved", 1502)  # the needle about a pixel further round
@@ -513,9 +513,9 @@ class compare_runs(unittest.TestCase):
                       "1182.6748046875 in B", out)
         self.assertIn("input vertical_speed (65, ft/min) differs from frame 1 (0.500 s): 750 in A, 751 in B, on 2 frames", out)
         self.assertNotIn('{"h":', out)
-        self.assertRegex(out, r"ZEL2_VSI at frame 2 \(1.000 s\): \d+ pixel\(s\) differ")
+        self.assertRegex(out, r"ZEL2_VSI at frame 2 \(1.000 s\): \d+ pixels differ")
         self.assertNotIn("ZEL2_RMI", out, "the other gauge is unchanged")
-        self.assertIn("compare: 2 element value(s) and 2 picture(s) differ", out)
+        self.assertIn("compare: 2 element values and 2 pictures differ", out)
         with open(os.path.join(WORK, "moved-compare", "compare.json")) as data:
             found = json.load(data)
         pictures = [d for d in found["differences"] if d["kind"] == "picture"]

@@ -156,8 +156,8 @@ class command_line_bounds(unittest.TestCase):
         write_png(first, width, height, rows)
         out, _ = bench("compare", a, "tolerance-b", "--out", "cmp-7", "--tolerance", 7)
         out, _ = bench("compare", a, "tolerance-b", "--out", "cmp-6", "--tolerance", 6, expect=1)
-        self.assertIn("1 pixel(s) differ, by up to 7 levels", out)
-        self.assertIn("differ beyond 6 level(s) (1 distinct pairs of pictures compared)", out)
+        self.assertIn("1 pixel differs, by up to 7 levels", out)
+        self.assertIn("differ beyond 6 levels (1 distinct pair of pictures compared)", out)
 
 
 if __name__ == "__main__":
