@@ -15,6 +15,7 @@
 #include "report_folder.h"
 #include "scenario_player.h"
 #include "report_json.h"
+#include "report_stream.h"
 #include "run_trace.h"
 #include "responses_json.h"
 #include "scenario.h"
@@ -219,14 +220,13 @@ json variables_json(const std::map<int32_t, double>& values)
 }
 
 struct flown_run {
-    json samples = json::array();
     json unheard_writes = json::array();  // and the responses' answers: more entries of the time line
     json key_events;  // with the answers each got; null: no responses
 };
 
 // Every frame of the scenario, a sample of values and pictures at every
 // `every`th and at the last.
-flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures& pictures,
+flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures& pictures, report_stream& samples,
               const run_options& options, run_trace_file* trace)
 {
     const scenario& flight = inputs.flight;
@@ -274,11 +274,12 @@ flown_run fly(const run_inputs& inputs, panel_session& session, report_pictures&
         if (frame == frames - 1) {
             pictures.write_window_stills(session, drawn);
         }
-        run.samples.push_back({{"frame", frame},
-                               {"time", time_json(flight, frame)},
-                               {"gauges", pictures.add(drawn)},
-                               {"values", sample_values(session)},
-                               {"variables", variables_json(values)}});
+        samples.add({{"frame", frame},
+                     {"time", time_json(flight, frame)},
+                     {"gauges", pictures.add(drawn)},
+                     {"values", sample_values(session)},
+                     {"variables", variables_json(values)}},
+                    values, session);
         progress.show(frame, frames, pictures.distinct());
     }
     session.stop();
@@ -336,7 +337,9 @@ int run_command(const run_options& options)
     if (options.trace) {
         trace.emplace(folder, flight.frame_count(), inputs.every);
     }
-    flown_run run = fly(inputs, session, pictures, options, trace ? &*trace : nullptr);
+    // Written as they come: an hour's run holds no sample in memory.
+    report_stream samples(folder.path(), flight);
+    flown_run run = fly(inputs, session, pictures, samples, options, trace ? &*trace : nullptr);
 
     json data = layout_json(session);
     if (!session.placeholders().empty()) {
@@ -351,7 +354,6 @@ int run_command(const run_options& options)
     data["duration"] = flight.duration;
     data["frames"] = session.frames_driven();
     data["every"] = inputs.every;
-    data["samples"] = run.samples;
     data["inputs"] = inputs_json(flight);
     data["timeline"] = timeline_json(flight, session, run.unheard_writes);
     data["key_events"] = run.key_events.is_null() ? key_events_json(session) : run.key_events;
@@ -366,7 +368,7 @@ int run_command(const run_options& options)
         data["trace"] = trace->report_json();
         data["tables"] = report_tables_json(session);
     }
-    write_text_file(folder.path() / "report.json", data.dump(1, ' ', false, json::error_handler_t::replace));
+    samples.finish(data);
     write_text_file(folder.path() / "index.html", trace ? with_report_xray(report_page(data)) : report_page(data));
     // The page's script and its charting library go with it, so that it opens without internet.
     fs::create_directories(folder.path() / "uplot");
@@ -388,7 +390,7 @@ int run_command(const run_options& options)
 
     fs::path index = fs::path(options.out) / "index.html";
     std::cout << "report: " << index.generic_string() << " (" << session.frames_driven() << " frames at "
-              << flight.rate << " per second, " << run.samples.size() << " sampled, " << pictures.distinct()
+               << flight.rate << " per second, " << samples.count() << " sampled, " << pictures.distinct()
               << " pictures)\n";
     if (!session.placeholders().empty()) {
         std::cout << session.placeholder_summary() << "\n";

@@ -173,7 +173,21 @@ class run_report(unittest.TestCase):
         with open(os.path.join(WORK, "report", "report.json")) as data:
             report = json.load(data)
         with open(os.path.join(WORK, "report", "index.html")) as page:
-            self.assertIn('"samples":', page.read(), "the page carries its data")
+            text = page.read()
+            self.assertIn('"timeline":', text, "the page carries its data")
+            self.assertNotIn('"samples":', text, "but not its samples")
+        with open(os.path.join(WORK, "report", "report_samples.js")) as script:
+            text = script.read()
+            prefix = "window.reportSamples = "
+            self.assertEqual(json.loads(text[text.index(prefix) + len(prefix):].rstrip().rstrip(";")), report["samples"])
+        with open(os.path.join(WORK, "report", "report.csv")) as table:
+            rows = [line.rstrip("\n").split(",") for line in table]
+        self.assertEqual(rows[0][:4], ["frame", "time", "vertical_speed", "heading"])
+        self.assertIn("ZEL2_VSI element 1 value", rows[0])
+        self.assertIn("ZEL2_RMI element 2 text", rows[0])
+        self.assertEqual([row[0] for row in rows[1:]], ["0", "6", "12", "18", "24", "30", "36"])
+        self.assertEqual(rows[-1][1:4], ["2", "3000", "100"])
+        self.assertEqual(float(rows[-1][rows[0].index("ZEL2_VSI element 1 value")]), single(3000 * 0.7874))
         self.assertEqual(report["frames"], 37)
         self.assertEqual([s["frame"] for s in report["samples"]], [0, 6, 12, 18, 24, 30, 36])
         # Each gauge's first picture is whole; the rest are parts of it in a few sheets.

@@ -1,6 +1,9 @@
 // The report page: plays the panel and each gauge as a flipbook over the
-// samples of report.json, which index.html carries as its report-data.
+// samples of report.json. index.html carries the rest of report.json as its
+// report-data; the samples come from report_samples.js beside it, so that
+// the page of an hour's run opens as fast as a minute's.
 const report = JSON.parse(document.getElementById("report-data").textContent);
+if (!report.samples) report.samples = window.reportSamples || [];
 
 const cursorCss = { "-1": "default", "1": "n-resize", "2": "s-resize", "5": "pointer" };
 const cursorMark = { "-1": "", "1": "\u2191 ", "2": "\u2193 ", "5": "\u261D " };
