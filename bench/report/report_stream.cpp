@@ -64,7 +64,10 @@ report_stream::report_stream(const fs::path& folder, const scenario& flight)
     samples_ = open_output(samples_file_);
     page_ = open_output(folder / "report_samples.js");
     table_ = open_output(folder / "report.csv");
-    write(page_, "// The samples of report.json, for index.html beside it.\nwindow.reportSamples = [", folder / "report_samples.js");
+    // A JSON text in a string, which the browser parses far faster than the
+    // same data written as a script's literal.
+    write(page_, "// The samples of report.json, for index.html beside it.\nwindow.reportSamples = JSON.parse('[",
+          folder / "report_samples.js");
     for (int32_t token : flight.tokens()) {
         tokens_.push_back(token);
     }
@@ -119,8 +122,14 @@ void report_stream::add(const json& sample, const std::map<int32_t, double>& var
         }
     }
     write(samples_, nested, samples_file_);
-    write(page_, (count_ == 0 ? "\n" : ",\n") + sample.dump(-1, ' ', false, json::error_handler_t::replace),
-          folder_ / "report_samples.js");
+    std::string compact = count_ == 0 ? "" : ",";
+    for (char c : sample.dump(-1, ' ', false, json::error_handler_t::replace)) {
+        if (c == '\\' || c == '\'') {
+            compact += '\\';  // within the script's quotes
+        }
+        compact += c;
+    }
+    write(page_, compact, folder_ / "report_samples.js");
 
     if (count_ == 0) {
         write_header(session);
@@ -149,7 +158,7 @@ void report_stream::add(const json& sample, const std::map<int32_t, double>& var
 
 void report_stream::finish(json data)
 {
-    write(page_, "\n];\n", folder_ / "report_samples.js");
+    write(page_, "]');\n", folder_ / "report_samples.js");
     write(samples_, count_ == 0 ? "" : "\n ", samples_file_);
     for (std::ofstream* out : {&samples_, &page_, &table_}) {
         out->close();

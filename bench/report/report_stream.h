@@ -6,7 +6,8 @@
 //     when report.json is written around them, byte for byte as if the
 //     samples had been in its data all along),
 //   - report_samples.js, which the page loads beside index.html
-//     (window.reportSamples = [...]), so that index.html carries no sample,
+//     (window.reportSamples = JSON.parse('[...]')), so that index.html
+//     carries no sample,
 //   - report.csv: per sample, the frame, its time, every input by name and
 //     every element value by gauge, element and value name.
 

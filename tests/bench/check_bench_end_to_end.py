@@ -6,6 +6,7 @@ usage: check_bench_end_to_end.py WORK_DIR GAUGES_DIR SOUND_LIBRARY PROGRAM [LAUN
 """
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -178,8 +179,9 @@ class run_report(unittest.TestCase):
             self.assertNotIn('"samples":', text, "but not its samples")
         with open(os.path.join(WORK, "report", "report_samples.js")) as script:
             text = script.read()
-            prefix = "window.reportSamples = "
-            self.assertEqual(json.loads(text[text.index(prefix) + len(prefix):].rstrip().rstrip(";")), report["samples"])
+            prefix = "window.reportSamples = JSON.parse('"
+            quoted = text[text.index(prefix) + len(prefix):text.rindex("');")]
+            self.assertEqual(json.loads(re.sub(r"\\(.)", r"\1", quoted)), report["samples"])
         with open(os.path.join(WORK, "report", "report.csv")) as table:
             rows = [line.rstrip("\n").split(",") for line in table]
         self.assertEqual(rows[0][:4], ["frame", "time", "vertical_speed", "heading"])
