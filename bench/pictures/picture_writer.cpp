@@ -4,7 +4,15 @@
 #include "png_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <memory>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 namespace bench {
 
@@ -29,10 +37,40 @@ void write_file_once(const std::filesystem::path& file, const uint8_t* data, siz
     }
 }
 
+namespace {
+
+// The cores this process may run on (taskset, a job's affinity), which may
+// be fewer than the machine has: more encoders than that only hold more
+// buffers.
+unsigned usable_cores()
+{
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        cores = std::min(cores, static_cast<unsigned>(std::popcount(static_cast<uint64_t>(process))));
+    }
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        cores = std::min(cores, static_cast<unsigned>(CPU_COUNT(&set)));
+    }
+#endif
+    return cores;
+}
+
+// An encoder keeps buffers the size of the largest picture it encoded; past
+// this, they go back after the picture, so that a sheet's megabytes are held
+// only while it is encoded.
+constexpr uint64_t kept_encoder_bytes = 4ull << 20;
+
+}  // namespace
+
 picture_writer::picture_writer(unsigned threads)
 {
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = usable_cores();
     }
     capacity_ = 2 * static_cast<size_t>(threads);
     workers_.reserve(threads);
@@ -55,9 +93,16 @@ picture_writer::~picture_writer()
 
 void picture_writer::write(render::picture picture, std::filesystem::path file)
 {
+    // At most this many bytes of pixels wait or are encoded at once, unless
+    // one picture alone is larger.
+    constexpr uint64_t most_pixel_bytes = 64ull << 20;
+    const uint64_t bytes = static_cast<uint64_t>(picture.pixels.size()) * sizeof(uint32_t);
     std::unique_lock lock(mutex_);
-    taken_.wait(lock, [this] { return jobs_.size() < capacity_; });
-    jobs_.push_back({std::move(picture), std::move(file)});
+    taken_.wait(lock, [&] {
+        return jobs_.size() < capacity_ && (pixel_bytes_ == 0 || pixel_bytes_ + bytes <= most_pixel_bytes);
+    });
+    pixel_bytes_ += bytes;
+    jobs_.push_back({std::move(picture), std::move(file), bytes});
     lock.unlock();
     queued_.notify_one();
 }
@@ -79,7 +124,7 @@ uint64_t picture_writer::bytes_written() const
 
 void picture_writer::work()
 {
-    png_encoder encoder;
+    auto encoder = std::make_unique<png_encoder>();
     for (;;) {
         std::unique_lock lock(mutex_);
         queued_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
@@ -99,7 +144,7 @@ void picture_writer::work()
             try {
                 std::span<const uint8_t> bytes;
                 try {
-                    bytes = encoder.encode(next.picture);
+                    bytes = encoder->encode(next.picture);
                 } catch (const std::exception& failure) {
                     throw bench_error(next.file.generic_string() + ": " + failure.what());
                 }
@@ -110,10 +155,15 @@ void picture_writer::work()
             }
         }
         // The picture's memory goes back before the lock is taken again.
+        const uint64_t done_bytes = next.bytes;
         next = job{};
+        if (done_bytes > kept_encoder_bytes) {
+            encoder = std::make_unique<png_encoder>();
+        }
 
         lock.lock();
         --busy_;
+        pixel_bytes_ -= done_bytes;
         bytes_ += size;
         if (!error.empty() && first_error_.empty()) {
             first_error_ = error;

@@ -26,8 +26,10 @@ public:
     picture_writer(const picture_writer&) = delete;
     picture_writer& operator=(const picture_writer&) = delete;
 
-    // Queues the picture; waits while the queue is full, so that pictures
-    // never pile up in memory faster than they are written.
+    // Queues the picture; waits while the queue is full (by count, or by the
+    // pixels queued and being encoded: a sheet is megabytes, and on two
+    // cores a long run makes them faster than they are written), so that
+    // pictures never pile up in memory.
     void write(render::picture picture, std::filesystem::path file);
 
     // Waits for every queued picture; throws bench_error naming the first
@@ -41,6 +43,7 @@ private:
     struct job {
         render::picture picture;
         std::filesystem::path file;
+        uint64_t bytes = 0;
     };
     void work();
 
@@ -50,6 +53,7 @@ private:
     std::deque<job> jobs_;
     size_t busy_ = 0;
     size_t capacity_ = 0;
+    uint64_t pixel_bytes_ = 0;  // of the pictures queued or being encoded
     bool closing_ = false;
     std::string first_error_;
     uint64_t bytes_ = 0;
