@@ -139,6 +139,10 @@ bool is_report_file_name(const std::string& name)
     if (name == "index.html" || name == "report.js" || name == "report.json" || name == "compare.json") {
         return true;
     }
+    // What run writes as it flies: the samples for report.json, the page and report.csv.
+    if (name == "report.json.samples.part" || name == "report_samples.js" || name == "report.csv") {
+        return true;
+    }
     if (name.find('/') == std::string::npos) {
         return name.starts_with("Window") && name.ends_with(".png");
     }
