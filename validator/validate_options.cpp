@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace validator {
 
@@ -14,6 +15,10 @@ std::optional<int> parse_validate_options(int argc, char** argv, validate_option
     CLI::App app{"Loads each gauge module, checks its records, drives its lifecycle in every order the host may use, "
                  "feeds it hostile values and reports every check that fails.",
                  "validate"};
+    // The usage line names the command as the program that runs it was typed ("dist/bench/gauge-bench validate").
+    if (argc >= 1 && argv[0] != nullptr && std::strlen(argv[0]) < 1024) {
+        app.name(argv[0]);
+    }
     app.allow_windows_style_options(false);  // a path such as /work/x.gau is a file, not an option
     app.add_option("files", given.files, "module files (.gau), or module names (ZEL2_VSI) looked up in --gauges");
     app.add_option("--gauges", given.gauges_folder,

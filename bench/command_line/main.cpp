@@ -31,9 +31,25 @@ int _dowildcard = -1;
 
 namespace {
 
-int validate(int argc, char** argv)
+// The program as the user would write its path: as typed to the launcher
+// that runs it under Wine, else as started.
+std::string program_as_typed(int argc, char** argv)
 {
-    return validate_command(argc, argv);
+    const char* typed_as = std::getenv("GAUGE_BENCH_TYPED_AS");
+    if (typed_as != nullptr && *typed_as != '\0' && std::strlen(typed_as) < 4096) {
+        return bench::message_excerpt(typed_as, 400);
+    }
+    return argc >= 1 && argv[0] != nullptr ? bench::shown_path(argv[0]) : std::string("gauge-bench");
+}
+
+// The validator's usage line names it "<program> validate".
+int validate(int argc, char** argv, const std::string& program)
+{
+    std::string name = program + " validate";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments[0] = name.data();
+    arguments.push_back(nullptr);
+    return validate_command(argc, arguments.data());
 }
 
 }  // namespace
@@ -42,7 +58,7 @@ int main(int argc, char** argv)
 {
     // The validator reads its own options.
     if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) {
-        return validate(argc - 1, argv + 1);
+        return validate(argc - 1, argv + 1, program_as_typed(argc, argv));
     }
 
     // Everything below may load modules; the validator has workers of its own for that.
@@ -70,14 +86,8 @@ int main(int argc, char** argv)
     app.add_subcommand("validate", "check gauge modules before they reach a panel (options: validate --help)")
         ->allow_extras();
 
-    // The usage line names the program as the user would write its path:
-    // as typed to the launcher that runs it under Wine, else as started.
-    const char* typed_as = std::getenv("GAUGE_BENCH_TYPED_AS");
-    if (typed_as != nullptr && *typed_as != '\0' && std::strlen(typed_as) < 4096) {
-        app.name(bench::message_excerpt(typed_as, 400));
-    } else if (argc >= 1 && argv[0] != nullptr) {
-        app.name(bench::shown_path(argv[0]));
-    }
+    // The usage line names the program as the user would write its path.
+    app.name(program_as_typed(argc, argv));
     // A mistyped command is named with the nearest one, not met with "a subcommand is required".
     if (argc >= 2 && argv[1] != nullptr && argv[1][0] != '-') {
         std::vector<std::string> names;

@@ -117,6 +117,9 @@ class command_line_messages(unittest.TestCase):
         self.assertEqual(status, 0, text)
         self.assertIn("Usage: dist/bench/gauge-bench render [OPTIONS]", text)
         self.assertNotIn(".exe", text)
+        status, text = run(["validate", "--help"], {"GAUGE_BENCH_TYPED_AS": "dist/bench/gauge-bench"})
+        self.assertEqual(status, 0, text)
+        self.assertIn("Usage: dist/bench/gauge-bench validate [OPTIONS]", text)
 
 
 if __name__ == "__main__":
