@@ -336,6 +336,9 @@ void live_panel::restart(std::optional<std::string> sound_presence)
     if (sound_presence) {
         sound_.set_present(*sound_presence == "present");
     }
+    // A restart records from a clean panel: a loaded scenario goes with the old one.
+    scenario_.reset();
+    scenario_label_.clear();
     variables_.clear();
     start_session();
 }

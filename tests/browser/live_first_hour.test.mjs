@@ -166,5 +166,13 @@ test("Restart and record shows the panel as it starts, and a scenario's frames a
   await page.click("#unload");
   await page.waitForFunction(() => window.live.state.live.scenario === null);
   assert.equal(await page.locator("#scrub-label").textContent(), "no scenario loaded");
+  // Restart and record starts from a clean panel: a loaded scenario does not stay loaded.
+  await api("scenario", { scenario, label: "short.json" });
+  await page.waitForFunction(() => window.live.state.live.scenario !== null);
+  const again = await page.evaluate(() => window.live.serial);
+  await page.click("#restart");
+  await page.waitForFunction((s) => window.live.serial > s && window.live.state.frames === 1, again);
+  assert.equal(await page.evaluate(() => window.live.state.live.scenario), null);
+  assert.equal(await page.locator("#record-reasons").textContent(), "");
   assert.deepEqual(problems, []);
 });
