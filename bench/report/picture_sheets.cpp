@@ -111,15 +111,23 @@ bool gauge_sheets::part_of_key(const render::picture& picture, sheet_entry& entr
 
 void gauge_sheets::place(render::picture part, sheet_entry entry)
 {
-    const bool full = !options_.parts || (!pending_.empty() && pending_rows_ + part.height > options_.sheet_rows);
-    if (full && !pending_.empty()) {
+    const bool full = !options_.parts || (!pending_sizes_.empty() && pending_rows_ + part.height > options_.sheet_rows);
+    if (full && !pending_sizes_.empty()) {
         end_sheet();
     }
     entry.sheet = static_cast<int>(sheets_.size());
     entry.top = pending_rows_;
     pending_rows_ += part.height;
     pending_width_ = std::max(pending_width_, part.width);
-    pending_.push_back(std::move(part));
+    // The parts wait one after another in one buffer, not each in a block
+    // of its own: over an hour, thousands of blocks of every size freed a
+    // sheet at a time left a heap (Wine's) in holes it could not fill.
+    if (pending_pixels_.capacity() == 0) {
+        pending_pixels_ = std::move(part.pixels);
+    } else {
+        pending_pixels_.insert(pending_pixels_.end(), part.pixels.begin(), part.pixels.end());
+    }
+    pending_sizes_.push_back({part.width, part.height});
     entries_.push_back(entry);
     if (!options_.parts) {
         end_sheet();
@@ -128,30 +136,31 @@ void gauge_sheets::place(render::picture part, sheet_entry entry)
 
 void gauge_sheets::end_sheet()
 {
-    if (pending_.empty()) {
+    if (pending_sizes_.empty()) {
         return;
     }
     char number[16];
     std::snprintf(number, sizeof number, "-%03zu.png", sheets_.size());
     const std::string name = stem_ + number;
     render::picture sheet;
-    if (pending_.size() == 1) {
-        sheet = std::move(pending_.front());
+    sheet.width = pending_width_;
+    sheet.height = pending_rows_;
+    if (pending_sizes_.size() == 1) {
+        sheet.pixels = std::move(pending_pixels_);
     } else {
-        sheet.width = pending_width_;
-        sheet.height = pending_rows_;
         sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height, 0);
         size_t row = 0;
-        for (const render::picture& part : pending_) {
-            for (int y = 0; y < part.height; ++y, ++row) {
-                std::copy_n(part.pixels.data() + static_cast<size_t>(y) * part.width, part.width,
-                            sheet.pixels.data() + row * sheet.width);
+        const uint32_t* from = pending_pixels_.data();
+        for (const auto& [width, height] : pending_sizes_) {
+            for (int y = 0; y < height; ++y, ++row, from += width) {
+                std::copy_n(from, width, sheet.pixels.data() + row * sheet.width);
             }
         }
     }
     writer_.write(std::move(sheet), folder_ / "frames" / name);
     sheets_.push_back("frames/" + name);
-    pending_.clear();
+    pending_pixels_.clear();
+    pending_sizes_.clear();
     pending_rows_ = 0;
     pending_width_ = 0;
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -76,7 +77,8 @@ private:
     std::unordered_map<picture_hash, int, hash_of_hash> known_;
     render::picture key_;
     int key_index_ = -1;
-    std::vector<render::picture> pending_;  // the parts of the sheet being filled
+    std::vector<uint32_t> pending_pixels_;           // the parts of the sheet being filled, one after another
+    std::vector<std::pair<int, int>> pending_sizes_;  // and their widths and heights
     int pending_rows_ = 0;
     int pending_width_ = 0;
     std::vector<sheet_entry> entries_;
