@@ -342,7 +342,11 @@ void flight_table::check_all()
         throw bench_error(label_ + ": expected a row of values after the header; the table has none");
     }
     last_time_ = previous;
-    rewind();
+    // Opened again when it is flown: meanwhile the file is not held open
+    // (on Windows an open file cannot be moved or removed).
+    reader_.reset();
+    in_.reset();
+    started_ = false;
 }
 
 bool flight_table::read_row(row& into)

@@ -71,9 +71,12 @@ TEST(flight_table, a_file_is_read_from_disk_and_named_in_its_messages)
         std::ofstream out(file, std::ios::binary);
         out << "time,heading\n0,10\n1,20\n";
     }
-    scenario flight = bench::read_scenario_file(file.string());
-    EXPECT_EQ(flight.duration, 1);
-    EXPECT_EQ(flight.values_at(0.5).at(84), 15);
+    {
+        // Flying holds the file open (Windows keeps it from being removed meanwhile).
+        scenario flight = bench::read_scenario_file(file.string());
+        EXPECT_EQ(flight.duration, 1);
+        EXPECT_EQ(flight.values_at(0.5).at(84), 15);
+    }
     {
         std::ofstream out(file, std::ios::binary);
         out << "time,heading\n0,10\n1,x\n";
