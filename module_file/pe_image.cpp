@@ -383,4 +383,19 @@ std::optional<bitmap_shape> read_bitmap_shape(std::span<const uint8_t> data, std
     }
 }
 
+std::map<uint32_t, bitmap_shape> bitmap_shapes(const pe_image& image)
+{
+    std::map<uint32_t, bitmap_shape> shapes;
+    for (const pe_resource& resource : image.resources()) {
+        if (resource.type != resource_type_bitmap || resource.named || resource.language != 1033) {
+            continue;
+        }
+        std::string why;
+        if (auto shape = read_bitmap_shape(resource.data, why)) {
+            shapes[resource.id] = *shape;
+        }
+    }
+    return shapes;
+}
+
 }  // namespace module_file

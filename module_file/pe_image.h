@@ -6,6 +6,7 @@
 // pe_error naming what could not be read, never a read past the data.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -141,5 +142,8 @@ struct bitmap_shape {
 };
 // Empty, with the reason in `why`, when the data is not a usable bitmap.
 std::optional<bitmap_shape> read_bitmap_shape(std::span<const uint8_t> data, std::string& why);
+
+// Sizes of the module's bitmap resources in language 1033, by id.
+std::map<uint32_t, bitmap_shape> bitmap_shapes(const pe_image& image);
 
 }  // namespace module_file

@@ -25,7 +25,7 @@ check_result check_bitmap_ids(check_context& context)
                            "; ids are multiples of 0x100");
             }
         }
-        for (const module_file::named_bitmap& bitmap : module_file::bitmaps_named_by(walk.elements)) {
+        for (const standin::named_bitmap& bitmap : standin::bitmaps_named_by(walk.elements)) {
             auto [at, inserted] = owner.emplace(bitmap.id, bitmap.element);
             if (!inserted) {
                 found.fail("bitmap " + hex(bitmap.id) + " is used by both " + at->second + " and " + bitmap.element +

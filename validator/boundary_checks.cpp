@@ -174,7 +174,7 @@ check_result check_bitmaps(check_context& context)
     auto bitmaps = bitmap_resources(resources);
     findings found;
     size_t checked = 0;
-    for (const module_file::named_bitmap& wanted : module_file::bitmaps_named_by(loaded.chain())) {
+    for (const standin::named_bitmap& wanted : standin::bitmaps_named_by(loaded.chain())) {
         auto present = bitmaps.find(wanted.id);
         std::string what = "bitmap " + hex(wanted.id) + " (" + wanted.role + " of " + wanted.element + ")";
         if (present == bitmaps.end()) {
@@ -211,7 +211,7 @@ check_result check_unused_resources(check_context& context)
     }
     loaded_module loaded(context.module_file());
     std::set<uint32_t> named;
-    for (const module_file::named_bitmap& wanted : module_file::bitmaps_named_by(loaded.chain())) {
+    for (const standin::named_bitmap& wanted : standin::bitmaps_named_by(loaded.chain())) {
         named.insert(wanted.id);
     }
     findings found;

@@ -243,12 +243,12 @@ json version_json(std::optional<module_file::pe_image>& image)
 json chain_json(const std::vector<ELEMENT_HEADER*>& chain, const std::map<uint32_t, bitmap_resource>& bitmaps,
                 const callback_names& name_of)
 {
-    std::vector<module_file::named_bitmap> named = module_file::bitmaps_named_by(chain);
+    std::vector<standin::named_bitmap> named = standin::bitmaps_named_by(chain);
     json elements = json::array();
     for (size_t index = 0; index < chain.size(); ++index) {
         ELEMENT_HEADER* element = chain[index];
         json element_bitmaps = json::array();
-        for (const module_file::named_bitmap& bitmap : named) {
+        for (const standin::named_bitmap& bitmap : named) {
             if (bitmap.element_index != index) {
                 continue;
             }
@@ -347,7 +347,7 @@ json loaded_gauge_tables(const session_gauge& gauge)
     module_call reading(gauge.module_file, gauge.name, "reading its records");
     const std::vector<ELEMENT_HEADER*>& chain = gauge.instance->chain();
     std::map<uint32_t, bitmap_resource> bitmaps;
-    for (const module_file::named_bitmap& named : module_file::bitmaps_named_by(chain)) {
+    for (const standin::named_bitmap& named : standin::bitmaps_named_by(chain)) {
         if (const render::bitmap* found = gauge.bitmaps->find(static_cast<int32_t>(named.id))) {
             bitmaps[named.id] = {found->width, found->height, 0};
         }

@@ -1,5 +1,6 @@
-"""The tree's structure as its README describes it: the bench's rooms use
-only the rooms below them (bench/CMakeLists.txt lists them from the bottom
+"""The tree's structure as its README describes it: the top folders (the
+floors) include one another without a circle, the bench's rooms use only
+the rooms below them (bench/CMakeLists.txt lists them from the bottom
 up), nothing in the bench includes a file of the validator (but the program's
 command line, which hands `validate` to it), and no two
 files include each other (a.cpp including b.h while b.cpp includes a.h is a
@@ -12,7 +13,7 @@ import re
 import sys
 
 ROOT = sys.argv[1]
-PRODUCT = ["contract", "gauge_frame", "host", "renderer", "catalogue", "module_file", "validator", "bench",
+PRODUCT = ["contract", "bitmap_reader", "gauge_frame", "host", "renderer", "catalogue", "module_file", "validator", "bench",
            "sound_standin", "artwork/src", "instruments", "benchmarks"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -33,6 +34,26 @@ def includes(path):
 def bench_rooms():
     with open(os.path.join(ROOT, "bench", "CMakeLists.txt"), encoding="utf-8") as text:
         return re.findall(r"^add_subdirectory\((\w+)\)", text.read(), re.M)
+
+
+def circles(uses):
+    """Each circle of the graph once, as a list of names ending where it began."""
+    found, seen = [], set()
+
+    def walk(node, path):
+        for other in sorted(uses.get(node, {})):
+            if other in path:
+                circle = path[path.index(other):] + [other]
+                key = frozenset(circle)
+                if key not in seen:
+                    seen.add(key)
+                    found.append(circle)
+            elif len(path) < 12:
+                walk(other, path + [other])
+
+    for start in sorted(uses):
+        walk(start, [start])
+    return found
 
 
 def main():
@@ -71,6 +92,21 @@ def main():
                     problems.append("%s (room %s) includes %s of the room above it, %s" %
                                     (relative, room, header, other))
 
+    # The floors: which top folder includes a header of which, and no circle.
+    floor_uses = {}
+    for path in files:
+        floor = os.path.relpath(path, ROOT).split(os.sep)[0]
+        for header in includes(path):
+            target = home.get(header)
+            if target is not None:
+                other = os.path.relpath(target, ROOT).split(os.sep)[0]
+                if other != floor:
+                    floor_uses.setdefault(floor, {}).setdefault(other, "%s includes %s" % (
+                        os.path.relpath(path, ROOT), header))
+    for circle in circles(floor_uses):
+        problems.append("the floors %s include one another in a circle: %s" % (
+            " -> ".join(circle), "; ".join(floor_uses[a][b] for a, b in zip(circle, circle[1:]))))
+
     # Two files that include each other, by their stems.
     uses = {}
     for path in files:
@@ -89,7 +125,8 @@ def main():
         print(problem)
     if problems:
         return 1
-    print("%d files: bench rooms %s use only the rooms below them; nothing includes itself in a circle" %
+    print("%d files: the floors include one another without a circle; bench rooms %s use only the rooms below them; "
+          "no two files include each other" %
           (len(files), " < ".join(rooms)))
     return 0
 

@@ -1,16 +1,14 @@
 #pragma once
 
-// Reading a module's records as data: the bitmaps its chain names, and the
-// sizes of its bitmap resources where the build has them.
+// Reading a module's records as data: the bitmaps its chain names, each with
+// the element and the part of it that names it.
 #include "gauge_records.h"
-#include "pe_image.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-namespace module_file {
+namespace standin {
 
 struct named_bitmap {
     uint32_t id;
@@ -21,7 +19,4 @@ struct named_bitmap {
 
 std::vector<named_bitmap> bitmaps_named_by(const std::vector<ELEMENT_HEADER*>& chain);
 
-// Sizes of the module's bitmap resources in language 1033, by id.
-std::map<uint32_t, bitmap_shape> bitmap_shapes(const pe_image& image);
-
-}  // namespace module_file
+}  // namespace standin

@@ -2,14 +2,14 @@
 
 #include "gauge_instance.h"
 
-namespace module_file {
+namespace standin {
 
 std::vector<named_bitmap> bitmaps_named_by(const std::vector<ELEMENT_HEADER*>& chain)
 {
     std::vector<named_bitmap> named;
     for (size_t index = 0; index < chain.size(); ++index) {
         const ELEMENT_HEADER* element = chain[index];
-        std::string who = standin::describe_element(element, index);
+        std::string who = describe_element(element, index);
         auto id = static_cast<uint32_t>(element->bitmap_id);
         switch (element->kind) {
         case ELEMENT_TYPE_STATIC_IMAGE:
@@ -38,19 +38,4 @@ std::vector<named_bitmap> bitmaps_named_by(const std::vector<ELEMENT_HEADER*>& c
     return named;
 }
 
-std::map<uint32_t, bitmap_shape> bitmap_shapes(const pe_image& image)
-{
-    std::map<uint32_t, bitmap_shape> shapes;
-    for (const pe_resource& resource : image.resources()) {
-        if (resource.type != resource_type_bitmap || resource.named || resource.language != 1033) {
-            continue;
-        }
-        std::string why;
-        if (auto shape = read_bitmap_shape(resource.data, why)) {
-            shapes[resource.id] = *shape;
-        }
-    }
-    return shapes;
-}
-
-}  // namespace module_file
+}  // namespace standin
