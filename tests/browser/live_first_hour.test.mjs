@@ -149,8 +149,16 @@ test("a page opened while the panel is at frame -1 shows its value tables after 
   }
 });
 
+// Before a restart the page is shown more than one cycle, so that only the
+// restart's own first cycle can show frames === 1 (not a state from before it).
+async function past_the_first_cycle() {
+  await api("cycle", { count: 2 });
+  await page.waitForFunction(() => window.live.state.frames >= 2);
+  return page.evaluate(() => window.live.serial);
+}
+
 test("Restart and record shows the panel as it starts, and a scenario's frames are named as not faithful", async () => {
-  const serial = await page.evaluate(() => window.live.serial);
+  const serial = await past_the_first_cycle();
   await page.click("#restart");
   await page.waitForFunction((s) => window.live.serial > s && window.live.state.frames === 1, serial);
   assert.match(await page.locator("#status").textContent(), /^frame 0, 1 cycles, paused/);
@@ -169,7 +177,7 @@ test("Restart and record shows the panel as it starts, and a scenario's frames a
   // Restart and record starts from a clean panel: a loaded scenario does not stay loaded.
   await api("scenario", { scenario, label: "short.json" });
   await page.waitForFunction(() => window.live.state.live.scenario !== null);
-  const again = await page.evaluate(() => window.live.serial);
+  const again = await past_the_first_cycle();
   await page.click("#restart");
   await page.waitForFunction((s) => window.live.serial > s && window.live.state.frames === 1, again);
   assert.equal(await page.evaluate(() => window.live.state.live.scenario), null);
