@@ -15,6 +15,9 @@ import sys
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support  # noqa: E402
+
 WORK, GAUGES, PROGRAM = sys.argv[1:4]
 LAUNCHER = sys.argv[4:5]
 
@@ -34,41 +37,6 @@ def write(name, text):
     with open(os.path.join(WORK, name), "w") as out:
         out.write(text)
     return name
-
-
-def read_png(path):
-    """(width, height, rows of RGBA bytes) of an 8-bit RGBA PNG."""
-    with open(path, "rb") as png:
-        data = png.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    chunks, at = {}, 8
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        chunks.setdefault(kind, []).append(data[at + 8:at + 8 + length])
-        at += 12 + length
-    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][0][:10])
-    assert (depth, colour) == (8, 6), "expected 8-bit RGBA in %s" % path
-    raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
-    stride, rows, previous = width * 4, [], bytearray(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - 4] if x >= 4 else 0
-            up = previous[x]
-            corner = previous[x - 4] if x >= 4 else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(line)
-        previous = line
-    return width, height, rows
 
 
 def write_png(path, width, height, rows):
@@ -149,7 +117,7 @@ class command_line_bounds(unittest.TestCase):
             shutil.copy(os.path.join(WORK, a, "frames", name), os.path.join(b, "frames"))
         # One pixel of the first picture, its red moved by 7 levels (within 0 to 255 either way).
         first = os.path.join(b, "frames", pictures[0])
-        width, height, rows = read_png(first)
+        width, height, rows = bench_support.read_png(first)
         x, y = width // 2, height // 2
         red = rows[y][x * 4]
         rows[y][x * 4] = red + 7 if red <= 248 else red - 7

@@ -13,53 +13,23 @@ usage: check_live_stream_reload.py WORK_DIR GAUGES_DIR FIXTURES_DIR PROGRAM [LAU
 import http.client
 import json
 import os
-import re
 import shutil
 import struct
-import subprocess
 import sys
 import time
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support  # noqa: E402
+
 WORK, GAUGES, FIXTURES, PROGRAM = sys.argv[1:5]
 LAUNCHER = sys.argv[5:6]
 
 
-class workbench:
+class workbench(bench_support.workbench):
     def __init__(self, gauges, *extra):
-        os.makedirs(WORK, exist_ok=True)
-        command = LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", gauges] + list(extra)
-        self.process = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-        if not match:
-            self.process.kill()
-            raise AssertionError("no address line: %r\n%s" % (line, self.process.stderr.read()))
-        self.port = int(match.group(1))
-
-    def request(self, method, path, body=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120)
-        data = json.dumps(body if body is not None else {}) if method == "POST" else None
-        connection.request(method, path, body=data, headers={"Content-Type": "application/json"} if data else {})
-        response = connection.getresponse()
-        payload = response.read()
-        connection.close()
-        return response.status, payload
-
-    def post(self, operation, body=None):
-        status, payload = self.request("POST", "/api/" + operation, body)
-        answer = json.loads(payload)
-        assert status == 200, (operation, answer)
-        return answer
-
-    def state(self):
-        return json.loads(self.request("GET", "/api/state")[1])
-
-    def quit(self):
-        self.post("quit")
-        out, err = self.process.communicate(timeout=120)
-        return self.process.returncode, err
+        super().__init__(LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", gauges] + list(extra), WORK)
 
 
 def apply_change(value, change):
@@ -198,7 +168,7 @@ class stream(unittest.TestCase):
                 self.assertTrue(client.pictures[g][2] == rgba, place["name"] + ": pixels differ from its PNG")
             client.close()
         finally:
-            code, err = bench.quit()
+            code, _, err = bench.quit()
             self.assertEqual(code, 0, err)
 
 
@@ -255,7 +225,7 @@ class reloading(unittest.TestCase):
             self.assertIn("reload_probe.gau was removed at", entry["message"])
             self.assertEqual(cycle_with(1)["gauges"][0]["elements"][2]["text"], "1.00")
         finally:
-            code, err = bench.quit()
+            code, _, err = bench.quit()
             self.assertEqual(code, 0, err)
             shutil.rmtree(folder, ignore_errors=True)
 

@@ -5,48 +5,25 @@ service id, kill and re-create, the sound library's presence, a seek.
 
 usage: check_live_wakes.py WORK_DIR GAUGES_DIR PROGRAM SCENARIO [LAUNCHER]
 """
-import http.client
 import json
 import os
-import re
-import subprocess
 import sys
 import threading
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support  # noqa: E402
 
 WORK, GAUGES, PROGRAM, SCENARIO = sys.argv[1:5]
 LAUNCHER = sys.argv[5:6]
 
 
-class workbench:
+class workbench(bench_support.workbench):
     """gauge-bench serve, paused at frame 0 of the default scenario."""
 
     def __init__(self):
-        os.makedirs(WORK, exist_ok=True)
-        command = LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", GAUGES, "--scenario", SCENARIO]
-        self.process = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-        if not match:
-            self.process.kill()
-            raise AssertionError("no address line: %r\n%s" % (line, self.process.stderr.read()))
-        self.port = int(match.group(1))
-
-    def request(self, method, path, body=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
-        data = json.dumps(body) if body is not None else None
-        headers = {"Content-Type": "application/json"} if data is not None else {}
-        connection.request(method, path, body=data, headers=headers)
-        response = connection.getresponse()
-        payload = response.read()
-        connection.close()
-        return response.status, payload
-
-    def post(self, operation, body=None):
-        status, payload = self.request("POST", "/api/" + operation, body if body is not None else {})
-        if status != 200:
-            raise AssertionError("%s %r answered %d: %s" % (operation, body, status, payload[:500]))
-        return json.loads(payload)
+        super().__init__(LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", GAUGES, "--scenario", SCENARIO], WORK,
+                         timeout=60)
 
     def frame(self, after):
         """The frame answer: its state and {gauge index: PNG bytes} of the pictures it carries."""
@@ -57,12 +34,6 @@ class workbench:
         images = payload[4 + length:]
         pictures = {p["gauge"]: images[p["offset"]:p["offset"] + p["size"]] for p in state["pictures"]}
         return state, pictures
-
-    def quit(self):
-        try:
-            self.post("quit")
-        finally:
-            self.process.wait(timeout=30)
 
 
 class waiting_frame_requests(unittest.TestCase):

@@ -16,11 +16,10 @@ import stat
 import struct
 import subprocess
 import sys
-import time
 import unittest
-import urllib.error
-import urllib.request
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support  # noqa: E402
 
 WORK, GAUGES, PROGRAM = sys.argv[1:4]
 LAUNCHER = sys.argv[4:5]
@@ -93,45 +92,18 @@ def write(name, data):
 
 def png_pixels(name):
     """(width, height, rows of (r, g, b, a)) of a PNG the bench wrote (8-bit RGBA)."""
-    data = read(name)
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", name
-    at, chunks, width, height = 8, b"", 0, 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour) == (8, 6), "expected 8-bit RGBA"
-        elif kind == b"IDAT":
-            chunks += body
-        at += 12 + length
-    raw = zlib.decompress(chunks)
-    stride = width * 4
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - 4] if x >= 4 else 0
-            up = previous[x]
-            corner = previous[x - 4] if x >= 4 else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 0xFF
-            elif kind == 2:
-                line[x] = (line[x] + up) & 0xFF
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    return width, height, rows
+    return bench_support.read_png(os.path.join(WORK, name))
 
 
 def pixel(picture, x, y):
     _, _, rows = picture
     return tuple(rows[y][x * 4:x * 4 + 4])
+
+
+def workbench(*arguments):
+    """gauge-bench serve of `arguments`, on a free port."""
+    return bench_support.workbench(LAUNCHER + [PROGRAM, "serve"] + list(arguments) + ["--port", "0", "--gauges", GAUGES],
+                                   WORK)
 
 
 def setUpModule():
@@ -220,25 +192,16 @@ class opening(unittest.TestCase):
         self.assertIn("clicks on ZEL2_Landing_Gear left out: the panel has no such gauge", err)
 
     def test_serve_answers_with_the_placeholders_and_every_window(self):
-        command = LAUNCHER + [PROGRAM, "serve", "panel.cfg", "--port", "0", "--gauges", GAUGES]
-        server = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        server = workbench("panel.cfg")
         try:
-            seen = b""
-            deadline = time.time() + 120
-            while b"http://127.0.0.1:" not in seen and time.time() < deadline:
-                seen += server.stdout.readline()
-            address = re.search(rb"http://127\.0\.0\.1:\d+/", seen).group(0).decode()
-            self.assertRegex(seen.decode("utf-8", "replace"), SUMMARY)
-            state = json.loads(urllib.request.urlopen(address + "api/state", timeout=30).read())
+            self.assertRegex(server.output, SUMMARY)
+            state = server.state()
             self.assertEqual([w["section"] for w in state["live"]["windows"]], ["Window00", "Window01", "Vcockpit01"])
             self.assertEqual([p["key"] for p in state["placeholders"]], ["Gauge00", "gauge00"])
-            background = urllib.request.urlopen(address + "api/background/0", timeout=30).read()
-            self.assertEqual(background[:8], b"\x89PNG\r\n\x1a\n")
+            status, background = server.request("GET", "/api/background/0")
+            self.assertEqual((status, background[:8]), (200, b"\x89PNG\r\n\x1a\n"))
         finally:
-            request = urllib.request.Request(address + "api/quit", data=b"{}", method="POST",
-                                             headers={"Content-Type": "application/json"})
-            urllib.request.urlopen(request, timeout=30).read()
-            self.assertEqual(server.wait(timeout=120), 0)
+            self.assertEqual(server.quit()[0], 0)
         self.assertEqual(read("panel.cfg"), BUILDER_PANEL, "serve writes nothing unless asked to save")
         self.assertFalse(os.path.exists(os.path.join(WORK, "panel.cfg.bak")))
 
@@ -247,25 +210,9 @@ class opening(unittest.TestCase):
         for name in ("edited.cfg.bak",):
             if os.path.exists(os.path.join(WORK, name)):
                 os.remove(os.path.join(WORK, name))
-        command = LAUNCHER + [PROGRAM, "serve", "edited.cfg", "--port", "0", "--gauges", GAUGES]
-        server = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        address = None
+        server = workbench("edited.cfg")
         try:
-            seen = b""
-            deadline = time.time() + 120
-            while b"http://127.0.0.1:" not in seen and time.time() < deadline:
-                seen += server.stdout.readline()
-            address = re.search(rb"http://127\.0\.0\.1:\d+/", seen).group(0).decode()
-
-            def post(operation, body, content_type="application/json"):
-                request = urllib.request.Request(address + "api/" + operation, data=json.dumps(body).encode(),
-                                                 method="POST", headers={"Content-Type": content_type})
-                try:
-                    with urllib.request.urlopen(request, timeout=60) as answer:
-                        return answer.status, json.loads(answer.read())
-                except urllib.error.HTTPError as error:
-                    return error.code, json.loads(error.read() or b"{}")
-
+            post = server.answer
             for body, words in (
                     ({"window": "Window00", "module": "../../elsewhere/x", "x": 0, "y": 0},
                      "/module: expected the name of a module of the gauges folder"),
@@ -325,34 +272,14 @@ class opening(unittest.TestCase):
             files = sorted(name for name in os.listdir(WORK) if name.startswith("edited"))
             self.assertEqual(files, ["edited.cfg", "edited.cfg.bak"], "serve wrote no other file")
         finally:
-            if address:
-                request = urllib.request.Request(address + "api/quit", data=b"{}", method="POST",
-                                                 headers={"Content-Type": "application/json"})
-                urllib.request.urlopen(request, timeout=30).read()
-            self.assertEqual(server.wait(timeout=120), 0)
+            self.assertEqual(server.quit()[0], 0)
 
 
 class built_in_panel(unittest.TestCase):
     def test_the_built_in_panel_is_saved_as_a_new_file_only(self):
-        command = LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", GAUGES]
-        server = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        address = None
+        server = workbench()
         try:
-            seen = b""
-            deadline = time.time() + 120
-            while b"http://127.0.0.1:" not in seen and time.time() < deadline:
-                seen += server.stdout.readline()
-            address = re.search(rb"http://127\.0\.0\.1:\d+/", seen).group(0).decode()
-
-            def post(operation, body):
-                request = urllib.request.Request(address + "api/" + operation, data=json.dumps(body).encode(),
-                                                 method="POST", headers={"Content-Type": "application/json"})
-                try:
-                    with urllib.request.urlopen(request, timeout=60) as answer:
-                        return answer.status, json.loads(answer.read())
-                except urllib.error.HTTPError as error:
-                    return error.code, json.loads(error.read() or b"{}")
-
+            post = server.answer
             status, answer = post("layout", {})
             self.assertIsNone(answer["layout"]["file"])
             self.assertIn("Save as", answer["layout"]["save_refused"])
@@ -365,11 +292,7 @@ class built_in_panel(unittest.TestCase):
             self.assertIn(b"gauge03=ZEL2_VSI!ZEL2_VSI, 700, 21, 200, 200\n", text)
             self.assertIn(b"// Flight instruments and the heading and course indicator\n", text)
         finally:
-            if address:
-                request = urllib.request.Request(address + "api/quit", data=b"{}", method="POST",
-                                                 headers={"Content-Type": "application/json"})
-                urllib.request.urlopen(request, timeout=30).read()
-            self.assertEqual(server.wait(timeout=120), 0)
+            self.assertEqual(server.quit()[0], 0)
 
 
 class layout_command(unittest.TestCase):

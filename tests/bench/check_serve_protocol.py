@@ -9,7 +9,6 @@ usage: check_serve_protocol.py WORK_DIR GAUGES_DIR SOUND_LIBRARY PROGRAM [LAUNCH
 import http.client
 import json
 import os
-import re
 import shutil
 import signal
 import socket
@@ -20,68 +19,20 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support  # noqa: E402
+
 arguments = [a for a in sys.argv[1:] if a != "--smoke"]
 SMOKE = "--smoke" in sys.argv
 WORK, GAUGES, SOUND, PROGRAM = arguments[:4]
 LAUNCHER = arguments[4:5]
 
 
-class workbench:
+class workbench(bench_support.workbench):
     """One gauge-bench serve on a free port of 127.0.0.1."""
 
     def __init__(self, *extra, env=None):
-        os.makedirs(WORK, exist_ok=True)
-        command = LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", GAUGES] + list(extra)
-        self.process = subprocess.Popen(command, cwd=WORK, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        env=env)
-        line = self.process.stdout.readline()
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-        if not match:
-            self.process.kill()
-            raise AssertionError("no address line: %r\n%s" % (line, self.process.stderr.read()))
-        self.port = int(match.group(1))
-
-    def request(self, method, path, body=None, raw=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120)
-        data = raw if raw is not None else (json.dumps(body) if body is not None else "{}" if method == "POST" else None)
-        headers = {"Content-Type": "application/json"} if data is not None else {}
-        connection.request(method, path, body=data, headers=headers)
-        response = connection.getresponse()
-        payload = response.read()
-        connection.close()
-        return response.status, payload
-
-    def send(self, method, path, headers, body=None):
-        """A request with exactly these headers (Host included), as a hostile page or script sends it."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120)
-        connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
-        for name, value in headers.items():
-            connection.putheader(name, value.replace("PORT", str(self.port)))
-        data = body.encode() if isinstance(body, str) else body
-        if data is not None:
-            connection.putheader("Content-Length", str(len(data)))
-        connection.endheaders(data)
-        response = connection.getresponse()
-        payload = response.read()
-        connection.close()
-        return response.status, payload
-
-    def post(self, operation, body=None, expect=200):
-        status, payload = self.request("POST", "/api/" + operation, body)
-        answer = json.loads(payload)
-        if status != expect:
-            raise AssertionError("%s %r answered %d: %s" % (operation, body, status, answer))
-        return answer
-
-    def state(self):
-        status, payload = self.request("GET", "/api/state")
-        assert status == 200, payload
-        return json.loads(payload)
-
-    def quit(self):
-        self.post("quit")
-        out, err = self.process.communicate(timeout=120)
-        return self.process.returncode, out, err
+        super().__init__(LAUNCHER + [PROGRAM, "serve", "--port", "0", "--gauges", GAUGES] + list(extra), WORK, env=env)
 
 
 def bench(*arguments):

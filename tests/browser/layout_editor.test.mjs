@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { bench, benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { bench, benchSetting, openLivePage, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 const folder = path.join(setting.work, "own-panel");
@@ -82,19 +82,11 @@ before(async () => {
   mkdirSync(folder, { recursive: true });
   writeFileSync(path.join(folder, "panel_background.bmp"), bitmap(300, 200));
   writeFileSync(panelFile, builderPanel);
-  workbench = await startWorkbench(setting, panelFile);
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(workbench.url);
-  await page.waitForFunction(() => window.live && window.live.frames > 3);
+  ({ workbench, browser } = await startLive(setting, { serveArgs: [panelFile] }));
+  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
-});
+after(() => stopLive({ workbench, browser }));
 
 const handle = (window, key) => page.locator(`.layout-handle[data-window="${window}"][data-key="${key}"]`);
 const itemOf = (window, key) => page.evaluate(([w, k]) =>

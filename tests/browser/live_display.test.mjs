@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { inflateSync } from "node:zlib";
 
-import { bench, benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { bench, benchSetting, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 mkdirSync(setting.work, { recursive: true });
@@ -17,26 +17,13 @@ let page;
 const problems = [];
 
 before(async () => {
-  workbench = await startWorkbench(setting);
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(workbench.url);
-  await page.waitForFunction(() => window.live && window.live.frames > 3);
+  ({ workbench, browser } = await startLive(setting));
+  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
-});
+after(() => stopLive({ workbench, browser }));
 
-const api = (operation, body) => page.evaluate(async ([name, data]) => {
-  const response = await fetch("/api/" + name, {
-    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(data || {}),
-  });
-  return response.json();
-}, [operation, body]);
+const api = (operation, body) => pageApi(page, operation, body);
 
 const gaugeIndex = (name) => page.evaluate((n) => window.live.state.live.places.findIndex((p) => p.name === n), name);
 const painted = (index) => page.evaluate((i) => window.live.painted[i] || 0, index);

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { benchSetting, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 mkdirSync(setting.work, { recursive: true });
@@ -18,32 +18,16 @@ let browser;
 let page;
 const problems = [];
 
-async function openPage() {
-  const opened = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-  opened.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
-  opened.on("pageerror", (error) => problems.push(String(error)));
-  await opened.goto(workbench.url);
-  await opened.waitForFunction(() => window.live && window.live.frames > 0);
-  return opened;
-}
+const openPage = () => openLivePage(browser, workbench.url, { viewport: { width: 1280, height: 720 }, problems, frames: 0 });
 
 before(async () => {
-  workbench = await startWorkbench(setting);
-  browser = await launchBrowser();
+  ({ workbench, browser } = await startLive(setting));
   page = await openPage();
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
-});
+after(() => stopLive({ workbench, browser }));
 
-const api = (operation, body) => page.evaluate(async ([name, data]) => {
-  const response = await fetch("/api/" + name, {
-    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(data || {}),
-  });
-  return response.json();
-}, [operation, body]);
+const api = (operation, body) => pageApi(page, operation, body);
 
 const rect = (selector) => page.evaluate((s) => {
   const r = document.querySelector(s).getBoundingClientRect();

@@ -8,7 +8,7 @@ import { createServer } from "node:http";
 import { mkdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { benchSetting, postJson, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 mkdirSync(setting.work, { recursive: true });
@@ -76,15 +76,13 @@ run();
 }
 
 const stateOf = async () => (await fetch(workbench.url + "api/state")).json();
-const post = (operation, body) => fetch(workbench.url + "api/" + operation, {
-  method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body || {}),
-});
+const post = (operation, body) => postJson(workbench.url + "api/" + operation, body);
 
 before(async () => {
-  workbench = await startWorkbench(setting);
-  const port = new URL(workbench.url).port;
   // A name of the attacker's that resolves to the workbench's address.
-  browser = await launchBrowser([`--host-resolver-rules=MAP rebound.example.test 127.0.0.1`]);
+  ({ workbench, browser } = await startLive(setting,
+    { browserArgs: [`--host-resolver-rules=MAP rebound.example.test 127.0.0.1`] }));
+  const port = new URL(workbench.url).port;
   elsewhere = createServer((request, response) => {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
     response.end(attackPage(workbench.url));
@@ -95,9 +93,8 @@ before(async () => {
 });
 
 after(async () => {
-  if (browser) await browser.close();
   if (elsewhere) elsewhere.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
+  await stopLive({ workbench, browser });
 });
 
 test("a page of another origin changes nothing, reads nothing and cannot quit the workbench", async () => {

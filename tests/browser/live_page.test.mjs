@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync, rmSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { bench, benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { bench, benchSetting, gaugePagePoint, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 mkdirSync(setting.work, { recursive: true });
@@ -18,26 +18,13 @@ let page;
 const problems = [];
 
 before(async () => {
-  workbench = await startWorkbench(setting);
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(workbench.url);
-  await page.waitForFunction(() => window.live && window.live.frames > 3);
+  ({ workbench, browser } = await startLive(setting));
+  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
-});
+after(() => stopLive({ workbench, browser }));
 
-const api = (operation, body) => page.evaluate(async ([name, data]) => {
-  const response = await fetch("/api/" + name, {
-    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(data || {}),
-  });
-  return response.json();
-}, [operation, body]);
+const api = (operation, body) => pageApi(page, operation, body);
 
 // The values of one element of a gauge as the page shows them.
 const shownValues = (gauge, index) => page.evaluate(([name, i]) => {
@@ -48,11 +35,7 @@ const shownValues = (gauge, index) => page.evaluate(([name, i]) => {
 const gaugeImage = (name) => page.locator(`#panel canvas[data-gauge="${name}"]`);
 
 // Where a gauge pixel lies on the page.
-async function pagePoint(name, x, y) {
-  const size = await page.evaluate((n) => window.live.state.gauges.find((g) => g.name === n).size, name);
-  const box = await gaugeImage(name).boundingBox();
-  return { x: box.x + (x + 0.5) * box.width / size[0], y: box.y + (y + 0.5) * box.height / size[1] };
-}
+const pagePoint = (name, x, y) => gaugePagePoint(page, name, x, y);
 
 async function waitForSerialPast(serial) {
   await page.waitForFunction((s) => window.live.serial > s, serial);

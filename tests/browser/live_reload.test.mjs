@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "no
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { benchSetting, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 const fixtures = process.env.GAUGE_BENCH_FIXTURES;
@@ -24,26 +24,17 @@ let page;
 const problems = [];
 
 before(async () => {
-  workbench = await startWorkbench({ ...setting, gauges: folder }, "reload_probe");
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(workbench.url);
-  await page.waitForFunction(() => window.live && window.live.frames > 1);
+  ({ workbench, browser } = await startLive({ ...setting, gauges: folder }, { serveArgs: ["reload_probe"] }));
+  page = await openLivePage(browser, workbench.url,
+    { viewport: { width: 1280, height: 720 }, problems, frames: 1, consoleErrors: false });
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
+  await stopLive({ workbench, browser });
   rmSync(folder, { recursive: true, force: true });
 });
 
-const api = (operation, body) => page.evaluate(async ([name, data]) => {
-  const response = await fetch("/api/" + name, {
-    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(data || {}),
-  });
-  return response.json();
-}, [operation, body]);
+const api = (operation, body) => pageApi(page, operation, body);
 
 const settled = (serial) => page.waitForFunction((s) => window.live.serial >= s, serial);
 const pixels = () => page.evaluate(() => {

@@ -6,7 +6,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { benchSetting, gaugePagePoint, openLivePage, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 mkdirSync(setting.work, { recursive: true });
@@ -16,25 +16,13 @@ let page;
 const problems = [];
 
 before(async () => {
-  workbench = await startWorkbench(setting);
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(workbench.url);
-  await page.waitForFunction(() => window.live && window.live.frames > 3);
+  ({ workbench, browser } = await startLive(setting));
+  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
-});
+after(() => stopLive({ workbench, browser }));
 
-async function pagePoint(name, x, y) {
-  const size = await page.evaluate((n) => window.live.state.gauges.find((g) => g.name === n).size, name);
-  const box = await page.locator(`#panel canvas[data-gauge="${name}"]`).boundingBox();
-  return { x: box.x + (x + 0.5) * box.width / size[0], y: box.y + (y + 0.5) * box.height / size[1] };
-}
+const pagePoint = (name, x, y) => gaugePagePoint(page, name, x, y);
 
 const elementValue = (gauge, index) => page.evaluate(([name, i]) =>
   window.live.state.gauges.find((g) => g.name === name).elements[i].values[0], [gauge, index]);

@@ -1,6 +1,7 @@
 // What the browser tests and the live figures share: a gauge-bench serve on
 // a free port, and Chromium (the one on PATH, or $CHROMIUM) driven by
 // playwright-core from web/.
+import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { accessSync, constants } from "node:fs";
 import { createRequire } from "node:module";
@@ -72,8 +73,58 @@ export function startWorkbench(setting, ...extra) {
   });
 }
 
+// A request of the workbench's own, from outside any page: `body` as JSON.
+export function postJson(url, body) {
+  return fetch(url, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body || {}) });
+}
+
 export async function stopWorkbench(workbench) {
   const ended = new Promise((resolve) => workbench.child.on("exit", (code) => resolve(code)));
-  await fetch(workbench.url + "api/quit", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+  await postJson(workbench.url + "api/quit", {});
   return ended;
+}
+
+// A workbench (serve with `serveArgs` after its own) and Chromium (with
+// `browserArgs`), started for one test file.
+export async function startLive(setting, { serveArgs = [], browserArgs = [] } = {}) {
+  const workbench = await startWorkbench(setting, ...serveArgs);
+  const browser = await launchBrowser(browserArgs);
+  return { workbench, browser };
+}
+
+// Closes what startLive started (either may be missing when a start
+// failed): the workbench must quit cleanly when asked.
+export async function stopLive({ workbench, browser } = {}) {
+  if (browser) await browser.close();
+  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
+}
+
+// The workbench's page in a new tab at `viewport`, once it has taken in more
+// than `frames` frames. Uncaught errors (and, with `consoleErrors`, console
+// errors) are pushed onto `problems`.
+export async function openLivePage(browser, url, { viewport, problems, frames = 3, consoleErrors = true }) {
+  const page = await browser.newPage({ viewport });
+  if (consoleErrors) page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
+  page.on("pageerror", (error) => problems.push(String(error)));
+  await page.goto(url);
+  await page.waitForFunction((least) => window.live && window.live.frames > least, frames);
+  return page;
+}
+
+// An operation of the live protocol sent by the page itself (its origin,
+// its cookies): `body` as JSON, the answer's JSON back.
+export function pageApi(page, operation, body) {
+  return page.evaluate(async ([name, data]) => {
+    const response = await fetch("/api/" + name, {
+      method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(data || {}),
+    });
+    return response.json();
+  }, [operation, body]);
+}
+
+// Where pixel (x, y) of a gauge's picture lies on the page.
+export async function gaugePagePoint(page, name, x, y) {
+  const size = await page.evaluate((n) => window.live.state.gauges.find((g) => g.name === n).size, name);
+  const box = await page.locator(`#panel canvas[data-gauge="${name}"]`).boundingBox();
+  return { x: box.x + (x + 0.5) * box.width / size[0], y: box.y + (y + 0.5) * box.height / size[1] };
 }

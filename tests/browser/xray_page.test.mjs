@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { bench, benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { bench, benchSetting, openLivePage, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 mkdirSync(setting.work, { recursive: true });
@@ -16,19 +16,11 @@ let page;
 const problems = [];
 
 before(async () => {
-  workbench = await startWorkbench(setting);
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-  page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(workbench.url);
-  await page.waitForFunction(() => window.live && window.live.frames > 3);
+  ({ workbench, browser } = await startLive(setting));
+  page = await openLivePage(browser, workbench.url, { viewport: { width: 1280, height: 720 }, problems });
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (workbench) assert.equal(await stopWorkbench(workbench), 0, workbench.errors());
-});
+after(() => stopLive({ workbench, browser }));
 
 function inspected(gauge) {
   const args = ["inspect", gauge, "--json"];
