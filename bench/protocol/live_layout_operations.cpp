@@ -88,6 +88,51 @@ std::string bytes_as_code_points(const std::string& bytes)
     return text;
 }
 
+json show_layout_operation(live_panel& panel, const json& body)
+{
+    only_keys(body, {});
+    return with_layout(panel);
+}
+
+json layout_move_operation(live_panel& panel, const json& body)
+{
+    only_keys(body, {"window", "key", "to_window", "x", "y", "width", "height"});
+    panel.move_gauge(text_of(body, "window"), text_of(body, "key"), text_of(body, "to_window", false),
+                     *number_of(body, "x"), *number_of(body, "y"), *number_of(body, "width"),
+                     *number_of(body, "height"));
+    return with_layout(panel);
+}
+
+json layout_add_operation(live_panel& panel, const json& body)
+{
+    only_keys(body, {"window", "module", "x", "y", "width", "height"});
+    panel.add_gauge(text_of(body, "window"), text_of(body, "module"), *number_of(body, "x"),
+                    *number_of(body, "y"), number_of(body, "width", false), number_of(body, "height", false));
+    return with_layout(panel);
+}
+
+json layout_remove_operation(live_panel& panel, const json& body)
+{
+    only_keys(body, {"window", "key"});
+    panel.remove_gauge(text_of(body, "window"), text_of(body, "key"));
+    return with_layout(panel);
+}
+
+json layout_save_operation(live_panel& panel, const json& body)
+{
+    only_keys(body, {});
+    json saved = panel.save_layout();
+    json state = with_layout(panel);
+    state["saved"] = saved;
+    return state;
+}
+
+json layout_text_operation(live_panel& panel, const json& body)
+{
+    only_keys(body, {});
+    return json{{"bytes", bytes_as_code_points(panel.layout_bytes())}};
+}
+
 }  // namespace
 
 std::string window_background_png(const live_panel& panel, const std::string& index)
@@ -109,45 +154,12 @@ std::string window_background_png(const live_panel& panel, const std::string& in
 const std::map<std::string, layout_operation>& layout_operations()
 {
     static const std::map<std::string, layout_operation> table = {
-        {"layout",
-         [](live_panel& panel, const json& body) {
-             only_keys(body, {});
-             return with_layout(panel);
-         }},
-        {"layout_move",
-         [](live_panel& panel, const json& body) {
-             only_keys(body, {"window", "key", "to_window", "x", "y", "width", "height"});
-             panel.move_gauge(text_of(body, "window"), text_of(body, "key"), text_of(body, "to_window", false),
-                              *number_of(body, "x"), *number_of(body, "y"), *number_of(body, "width"),
-                              *number_of(body, "height"));
-             return with_layout(panel);
-         }},
-        {"layout_add",
-         [](live_panel& panel, const json& body) {
-             only_keys(body, {"window", "module", "x", "y", "width", "height"});
-             panel.add_gauge(text_of(body, "window"), text_of(body, "module"), *number_of(body, "x"),
-                             *number_of(body, "y"), number_of(body, "width", false), number_of(body, "height", false));
-             return with_layout(panel);
-         }},
-        {"layout_remove",
-         [](live_panel& panel, const json& body) {
-             only_keys(body, {"window", "key"});
-             panel.remove_gauge(text_of(body, "window"), text_of(body, "key"));
-             return with_layout(panel);
-         }},
-        {"layout_save",
-         [](live_panel& panel, const json& body) {
-             only_keys(body, {});
-             json saved = panel.save_layout();
-             json state = with_layout(panel);
-             state["saved"] = saved;
-             return state;
-         }},
-        {"layout_text",
-         [](live_panel& panel, const json& body) {
-             only_keys(body, {});
-             return json{{"bytes", bytes_as_code_points(panel.layout_bytes())}};
-         }},
+        {"layout", show_layout_operation},
+        {"layout_move", layout_move_operation},
+        {"layout_add", layout_add_operation},
+        {"layout_remove", layout_remove_operation},
+        {"layout_save", layout_save_operation},
+        {"layout_text", layout_text_operation},
     };
     return table;
 }
