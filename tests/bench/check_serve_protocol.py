@@ -74,21 +74,31 @@ class smoke(unittest.TestCase):
         self.assertIn("gauge-bench serve: stopped", out)
 
 
-class answers(unittest.TestCase):
-    """The workbench's default responses: the host answers the gear and knob events."""
+class paused_workbench_case(unittest.TestCase):
+    """The tests of a class share one workbench, paused at its start, which
+    must quit cleanly after them. `sound_beside`: the sound library is copied
+    into the work folder first (where the modules of render and click look)."""
+    serve_arguments = ()
+    sound_beside = False
 
     @classmethod
     def setUpClass(cls):
-        os.makedirs(WORK, exist_ok=True)
-        if not LAUNCHER:
-            shutil.copy(SOUND, os.path.join(WORK, os.path.basename(SOUND)))
-        cls.bench = workbench()
+        if cls.sound_beside:
+            os.makedirs(WORK, exist_ok=True)
+            if not LAUNCHER:
+                shutil.copy(SOUND, os.path.join(WORK, os.path.basename(SOUND)))
+        cls.bench = workbench(*cls.serve_arguments)
         cls.bench.post("pause")
 
     @classmethod
     def tearDownClass(cls):
         code, out, err = cls.bench.quit()
         assert code == 0, err
+
+
+class answers(paused_workbench_case):
+    """The workbench's default responses: the host answers the gear and knob events."""
+    sound_beside = True
 
     def variable(self, state, token):
         (found,) = [i for i in state["live"]["inputs"] if i["token"] == token]
@@ -156,21 +166,11 @@ class answers(unittest.TestCase):
             self.assertEqual([e["v"] for e in last["values"][g]], [e["values"] for e in gauge["elements"]], gauge["name"])
 
 
-class protocol(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        # render and click find the sound library where the modules look for it.
-        os.makedirs(WORK, exist_ok=True)
-        if not LAUNCHER:
-            shutil.copy(SOUND, os.path.join(WORK, os.path.basename(SOUND)))
-        # Held to what render, click and run give, which answer no key event unless told to.
-        cls.bench = workbench("--responses", "none")
-        cls.bench.post("pause")
-
-    @classmethod
-    def tearDownClass(cls):
-        code, out, err = cls.bench.quit()
-        assert code == 0, err
+class protocol(paused_workbench_case):
+    # render and click find the sound library where the modules look for it.
+    sound_beside = True
+    # Held to what render, click and run give, which answer no key event unless told to.
+    serve_arguments = ("--responses", "none")
 
     def fresh(self):
         self.bench.post("restart")
@@ -445,18 +445,8 @@ def closed_by_peer(connection):
         return True
 
 
-class guard(unittest.TestCase):
+class guard(paused_workbench_case):
     """What the workbench answers, and from whom: natively and under Wine."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.bench = workbench()
-        cls.bench.post("pause")
-
-    @classmethod
-    def tearDownClass(cls):
-        code, out, err = cls.bench.quit()
-        assert code == 0, err
 
     def test_only_its_own_page_is_answered(self):
         ours = {"Host": "127.0.0.1:PORT"}
@@ -588,18 +578,8 @@ class guard(unittest.TestCase):
                 sender.close()
 
 
-class bounds(unittest.TestCase):
+class bounds(paused_workbench_case):
     """Numbers, strings, rates, waits and long work kept within bounds (natively)."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.bench = workbench()
-        cls.bench.post("pause")
-
-    @classmethod
-    def tearDownClass(cls):
-        code, out, err = cls.bench.quit()
-        assert code == 0, err
 
     def test_numbers_keys_and_strings_beyond_bounds_are_refused_with_their_path(self):
         scenario = {"rate": 5, "duration": 1}

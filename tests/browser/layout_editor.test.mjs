@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { bench, benchSetting, openLivePage, startLive, stopLive } from "./live_support.mjs";
+import { bench, benchSetting, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 const folder = path.join(setting.work, "own-panel");
@@ -72,9 +72,7 @@ const builderPanel = Buffer.from(
   "gauge00=Other_Maker!Radio, 0, 0, 256, 128\r\n" +
   "gauge01=ZEL2_RMI!ZEL2_RMI, 256, 0, 256, 256\r\n", "latin1");
 
-let workbench;
-let browser;
-let page;
+let workbench, browser, page;
 const problems = [];
 
 before(async () => {
@@ -82,8 +80,8 @@ before(async () => {
   mkdirSync(folder, { recursive: true });
   writeFileSync(path.join(folder, "panel_background.bmp"), bitmap(300, 200));
   writeFileSync(panelFile, builderPanel);
-  ({ workbench, browser } = await startLive(setting, { serveArgs: [panelFile] }));
-  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
+  ({ workbench, browser, page } = await startLivePage(setting,
+    { serveArgs: [panelFile], viewport: { width: 1600, height: 1000 }, problems }));
 });
 
 after(() => stopLive({ workbench, browser }));

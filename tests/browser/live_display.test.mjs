@@ -2,23 +2,19 @@
 // more pictures than the panel runs updates, a change while paused shows
 // after one draw and not before, and the pixels painted are render's own.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { readFileSync, readdirSync, rmSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { inflateSync } from "node:zlib";
 
-import { bench, benchSetting, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
+import { bench, benchSetting, pageApi, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
-mkdirSync(setting.work, { recursive: true });
-let workbench;
-let browser;
-let page;
+let workbench, browser, page;
 const problems = [];
 
 before(async () => {
-  ({ workbench, browser } = await startLive(setting));
-  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
+  ({ workbench, browser, page } = await startLivePage(setting, { viewport: { width: 1600, height: 1000 }, problems }));
 });
 
 after(() => stopLive({ workbench, browser }));

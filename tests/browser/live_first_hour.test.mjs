@@ -6,16 +6,12 @@
 // page explains (what is recorded, why it would not replay, Save only once
 // a cycle was flown, a scenario unloaded by a button).
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
 import { benchSetting, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
-mkdirSync(setting.work, { recursive: true });
-let workbench;
-let browser;
-let page;
+let workbench, browser, page;
 const problems = [];
 
 const openPage = () => openLivePage(browser, workbench.url, { viewport: { width: 1280, height: 720 }, problems, frames: 0 });

@@ -5,15 +5,12 @@
 // another name (a name that resolves to 127.0.0.1) is refused.
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { mkdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
 import { benchSetting, postJson, startLive, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
-mkdirSync(setting.work, { recursive: true });
-let workbench;
-let browser;
+let workbench, browser;
 let elsewhere;  // the other origin: a tiny server of its own on another port
 let elsewhereUrl;
 

@@ -4,22 +4,18 @@
 // and cursor, one step shows the angle of attack's one-call lag, and a run
 // recorded by hand replays through `run` to the same state.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, rmSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { bench, benchSetting, gaugePagePoint, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
+import { bench, benchSetting, gaugePagePoint, pageApi, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
-mkdirSync(setting.work, { recursive: true });
-let workbench;
-let browser;
-let page;
+let workbench, browser, page;
 const problems = [];
 
 before(async () => {
-  ({ workbench, browser } = await startLive(setting));
-  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
+  ({ workbench, browser, page } = await startLivePage(setting, { viewport: { width: 1600, height: 1000 }, problems }));
 });
 
 after(() => stopLive({ workbench, browser }));

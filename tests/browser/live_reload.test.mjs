@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "no
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { benchSetting, openLivePage, pageApi, startLive, stopLive } from "./live_support.mjs";
+import { benchSetting, pageApi, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 const fixtures = process.env.GAUGE_BENCH_FIXTURES;
@@ -18,15 +18,12 @@ rmSync(folder, { recursive: true, force: true });
 mkdirSync(folder, { recursive: true });
 copyFileSync(path.join(fixtures, "reload_probe.gau"), module);
 
-let workbench;
-let browser;
-let page;
+let workbench, browser, page;
 const problems = [];
 
 before(async () => {
-  ({ workbench, browser } = await startLive({ ...setting, gauges: folder }, { serveArgs: ["reload_probe"] }));
-  page = await openLivePage(browser, workbench.url,
-    { viewport: { width: 1280, height: 720 }, problems, frames: 1, consoleErrors: false });
+  ({ workbench, browser, page } = await startLivePage({ ...setting, gauges: folder },
+    { serveArgs: ["reload_probe"], viewport: { width: 1280, height: 720 }, problems, frames: 1, consoleErrors: false }));
 });
 
 after(async () => {

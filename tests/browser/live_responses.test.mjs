@@ -2,22 +2,17 @@
 // the handle and the legs travel over the following seconds, the lamps going
 // red and then off (up) or green (down); a click on the HDG knob moves the heading bug.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { benchSetting, gaugePagePoint, openLivePage, startLive, stopLive } from "./live_support.mjs";
+import { benchSetting, gaugePagePoint, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
-mkdirSync(setting.work, { recursive: true });
-let workbench;
-let browser;
-let page;
+let workbench, browser, page;
 const problems = [];
 
 before(async () => {
-  ({ workbench, browser } = await startLive(setting));
-  page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems });
+  ({ workbench, browser, page } = await startLivePage(setting, { viewport: { width: 1600, height: 1000 }, problems }));
 });
 
 after(() => stopLive({ workbench, browser }));

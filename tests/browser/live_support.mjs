@@ -3,7 +3,7 @@
 // playwright-core from web/.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { accessSync, constants } from "node:fs";
+import { accessSync, constants, mkdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -35,15 +35,18 @@ export async function launchBrowser(extra = []) {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
-// The program and where it works, from the environment the test runner sets.
+// The program and where it works (made if missing), from the environment
+// the test runner sets.
 export function benchSetting() {
   const program = process.env.GAUGE_BENCH;
   if (!program) throw new Error("GAUGE_BENCH names the gauge-bench program to test");
+  const work = process.env.GAUGE_BENCH_WORK || process.cwd();
+  mkdirSync(work, { recursive: true });
   return {
     program,
     launcher: process.env.GAUGE_BENCH_LAUNCHER ? [process.env.GAUGE_BENCH_LAUNCHER] : [],
     gauges: process.env.GAUGE_BENCH_GAUGES,
-    work: process.env.GAUGE_BENCH_WORK || process.cwd(),
+    work,
   };
 }
 
@@ -88,8 +91,12 @@ export async function stopWorkbench(workbench) {
 // `browserArgs`), started for one test file.
 export async function startLive(setting, { serveArgs = [], browserArgs = [] } = {}) {
   const workbench = await startWorkbench(setting, ...serveArgs);
-  const browser = await launchBrowser(browserArgs);
-  return { workbench, browser };
+  try {
+    return { workbench, browser: await launchBrowser(browserArgs) };
+  } catch (error) {
+    await stopWorkbench(workbench).catch(() => {});
+    throw error;
+  }
 }
 
 // Closes what startLive started (either may be missing when a start
@@ -109,6 +116,17 @@ export async function openLivePage(browser, url, { viewport, problems, frames = 
   await page.goto(url);
   await page.waitForFunction((least) => window.live && window.live.frames > least, frames);
   return page;
+}
+
+// startLive, then the page opened by openLivePage (`options` hold both's).
+export async function startLivePage(setting, options) {
+  const started = await startLive(setting, options);
+  try {
+    return { ...started, page: await openLivePage(started.browser, started.workbench.url, options) };
+  } catch (error) {
+    await stopLive(started).catch(() => {});
+    throw error;
+  }
 }
 
 // An operation of the live protocol sent by the page itself (its origin,

@@ -3,21 +3,16 @@
 // puts them, with their values, and the pivot; the trace panel shows the
 // calls of a cycle with names beside numbers and filters them.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { bench, benchSetting, openLivePage, startLive, stopLive } from "./live_support.mjs";
+import { bench, benchSetting, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
-mkdirSync(setting.work, { recursive: true });
-let workbench;
-let browser;
-let page;
+let workbench, browser, page;
 const problems = [];
 
 before(async () => {
-  ({ workbench, browser } = await startLive(setting));
-  page = await openLivePage(browser, workbench.url, { viewport: { width: 1280, height: 720 }, problems });
+  ({ workbench, browser, page } = await startLivePage(setting, { viewport: { width: 1280, height: 720 }, problems }));
 });
 
 after(() => stopLive({ workbench, browser }));
