@@ -20,7 +20,7 @@
 //        [--drag TOKEN:GAUGE@RATE,...] [--idle-seconds S]
 import { mkdirSync, readFileSync, readdirSync } from "node:fs";
 
-import { benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { benchSetting, launchBrowser, openLivePage, pageApi, startWorkbench, stopWorkbench } from "./live_support.mjs";
 
 function option(name, fallback) {
   const at = process.argv.indexOf("--" + name);
@@ -154,7 +154,7 @@ function cpuSeconds(group) {
 }
 
 async function idleRound(workbench, page) {
-  await page.evaluate(() => fetch("/api/pause", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }));
+  await pageApi(page, "pause");
   await page.waitForTimeout(300);
   const before = cpuSeconds(workbench.child.pid);
   const start = Date.now();
@@ -179,14 +179,12 @@ try {
   for (const { label, program } of programs) {
     const launcher = program.endsWith(".exe") ? [setting.launcher[0] || "wine"] : [];
     const workbench = await startWorkbench({ ...setting, program, launcher });
-    const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-    await page.goto(workbench.url);
-    await page.waitForFunction(() => window.live && window.live.frames > 3);
+    const page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems: [] });
     for (const drag of drags) {
       await page.locator(sliderOf(drag.token)).waitFor();
       await page.evaluate(installProbe, [drag.gauge, sliderOf(drag.token), drag.token]);
     }
-    await page.evaluate(() => fetch("/api/pause", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }));
+    await pageApi(page, "pause");
     benches.push({ label, workbench, page });
     console.log(`${label}: ${[...launcher, program].join(" ")}`);
   }
@@ -194,9 +192,7 @@ try {
   for (let run = 0; run < runs; ++run) {
     for (const { label, workbench, page } of benches) {
       for (const drag of drags) {
-        await page.evaluate((r) => fetch("/api/play", {
-          method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ rate: r }),
-        }), drag.rate);
+        await pageApi(page, "play", { rate: drag.rate });
         const round = await dragRound(page, drag);
         const key = label + "\u0000" + drag.label;
         note(key, "pictures", round.pictures);

@@ -22,7 +22,7 @@
 import { mkdirSync } from "node:fs";
 import http from "node:http";
 
-import { benchSetting, launchBrowser, startWorkbench, stopWorkbench } from "./live_support.mjs";
+import { benchSetting, launchBrowser, openLivePage, pageApi, postJson, startWorkbench, stopWorkbench } from "./live_support.mjs";
 
 function option(name, fallback) {
   const at = process.argv.indexOf("--" + name);
@@ -57,10 +57,7 @@ function bundleState(bytes) {
 }
 
 async function protocolRun(url, run) {
-  const post = async (operation, body) => {
-    const response = await fetch(url + "api/" + operation, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
-    return response.json();
-  };
+  const post = async (operation, body) => (await postJson(url + "api/" + operation, body)).json();
   const first = await post("play", { rate: 18 });
   const gauge = first.live.places.findIndex((place) => place.name === vsi);
   const times = [];
@@ -212,15 +209,13 @@ const note = (label, figure, value) => {
   if (!results.has(key)) results.set(key, []);
   results.get(key).push(value);
 };
-const pause = (url) => fetch(url + "api/pause", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+const pause = (url) => postJson(url + "api/pause", {});
 try {
   for (const { label, program } of programs) {
     const workbench = await startWorkbench({ ...setting, program });
     let page = null;
     if (browser) {
-      page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-      await page.goto(workbench.url);
-      await page.waitForFunction(() => window.live && window.live.frames > 3);
+      page = await openLivePage(browser, workbench.url, { viewport: { width: 1600, height: 1000 }, problems: [] });
       await page.locator('#inputs .input[data-token="65"]').waitFor();
     }
     await pause(workbench.url);
@@ -232,7 +227,7 @@ try {
     for (const { label, workbench, page } of benches) {
       if (only.includes("protocol")) note(label, "change to picture, protocol", await protocolRun(workbench.url, run));
       if (page) {
-        await page.evaluate(() => fetch("/api/play", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ rate: 18 }) }));
+        await pageApi(page, "play", { rate: 18 });
         if (only.includes("page")) note(label, "change to picture, page", await pageRun(page, run));
         if (only.includes("drag")) note(label, "drag", await dragRound(page));
       }

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { benchSetting, gaugePagePoint, startLivePage, stopLive } from "./live_support.mjs";
+import { benchSetting, gaugePagePoint, pageApi, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 let workbench, browser, page;
@@ -41,8 +41,7 @@ test("a click on the gear handle moves it and the legs travel, lamps red, then o
   assert.equal(await page.evaluate(() => window.live.state.live.playing), true);
   // On the ground, gear down and locked; the lock released so that the handle can go up.
   await lampsAre(2);
-  await page.evaluate(() => fetch("/api/set", { method: "POST", headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ variables: { 60: 0 } }) }));
+  await pageApi(page, "set", { variables: { 60: 0 } });
   await page.waitForFunction(() => window.live.state.variables["60"] === 0);
   const up = await pagePoint("ZEL2_Landing_Gear", 90, 330);
   await page.mouse.click(up.x, up.y);

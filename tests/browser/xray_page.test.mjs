@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { bench, benchSetting, startLivePage, stopLive } from "./live_support.mjs";
+import { bench, benchSetting, pageApi, startLivePage, stopLive } from "./live_support.mjs";
 
 const setting = benchSetting();
 let workbench, browser, page;
@@ -71,14 +71,9 @@ test("the switch draws the VSI's calibration marks where its table puts them, an
 });
 
 test("the trace panel shows a cycle's calls in order, names beside numbers, and filters them", async () => {
-  await page.evaluate(async () => {
-    const post = (operation, body) => fetch("/api/" + operation, {
-      method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body),
-    });
-    await post("pause", {});
-    await post("set", { variables: { vertical_speed: 1500 } });
-    await post("cycle", {});
-  });
+  await pageApi(page, "pause");
+  await pageApi(page, "set", { variables: { vertical_speed: 1500 } });
+  await pageApi(page, "cycle");
   await page.selectOption("#trace-gauge", "ZEL2_VSI");
   await page.selectOption("#trace-kind", "lookup");
   await page.waitForFunction(() => [...document.querySelectorAll("#trace-list li")]
