@@ -1,8 +1,8 @@
 """The tree's structure as its README describes it: the top folders (the
 floors) include one another without a circle, the bench's rooms use only
 the rooms below them (bench/CMakeLists.txt lists them from the bottom
-up), nothing in the bench includes a file of the validator (but the program's
-command line, which hands `validate` to it), and no two
+up), nothing in the bench includes a file of the validator (the program's main,
+in gauge_bench/ above both, hands `validate` to it), and no two
 files include each other (a.cpp including b.h while b.cpp includes a.h is a
 circle as much as two headers are).
 
@@ -13,7 +13,7 @@ import re
 import sys
 
 ROOT = sys.argv[1]
-PRODUCT = ["contract", "bitmap_reader", "gauge_frame", "host", "renderer", "catalogue", "module_file", "validator", "bench",
+PRODUCT = ["contract", "bitmap_reader", "gauge_frame", "host", "renderer", "catalogue", "module_file", "validator", "bench", "gauge_bench",
            "sound_standin", "artwork/src", "instruments", "benchmarks"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -78,10 +78,7 @@ def main():
             if target is None:
                 continue
             target_parts = os.path.relpath(target, ROOT).split(os.sep)
-            # The program hands `validate` whole to the validator's own
-            # command line: the one arrow from the top floor to it.
-            handed_over = room == "command_line" and header == "validate_command.h"
-            if target_parts[0] == "validator" and not handed_over:
+            if target_parts[0] == "validator":
                 problems.append("%s includes %s of the validator" % (relative, header))
             if target_parts[0] == "bench" and target_parts[1] != room:
                 other = target_parts[1]
